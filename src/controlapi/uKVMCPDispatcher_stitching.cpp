@@ -134,6 +134,12 @@ bool pitchAsAsked(float aWalked, float aAsked, bool aSearched, const TKV_Options
     return std::fabs(double(aWalked) - aAsked) <= reach;
 }
 
+// What a refused hole count is told of the counts the walk can lay.
+std::string nearbyCountsText(const std::vector<int>& aCounts) {
+    if (aCounts.size() != 2) return {};
+    return "; the nearest counts it can lay are " + std::to_string(aCounts[0]) + " and " + std::to_string(aCounts[1]);
+}
+
 // Ids of the shapes in the list that are holes.
 std::vector<int> holeIds(const std::vector<TKV_Path*>& aShapes) {
     std::vector<int> ids;
@@ -175,16 +181,28 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
     for (const auto& piece : route.Route) pieces.push_back(piece.get());
 
     // Corner modes: the route as one chain from the start, holes at its corners or per shape.
+    const bool count = opt.Mode == "count";
+    if (count && opt.HoleCount <= 1) return okFalse("cannot compute pitch: no route or holeCount <= 1");
     if (cornerMode <= 1 && !pieces.empty()) {
         std::vector<TKV_Path*> chain;
         std::vector<std::unique_ptr<TKV_Path>> copies;
         sortIntoChain(pieces, chain, copies, start);
         if (!chain.empty()) {
+            const float threshold = FWindow.options().FCornerAngleThreshold;
+            float pitch = opt.PitchMm;
+            // A wanted count holds with corners too: the pitch at which the
+            // runs between them take exactly that many holes.
+            if (count) {
+                THolePlacer counter(doc, ctx, FWindow.stitchLinks());
+                const std::optional<float> fitted =
+                    cornerPitchForCount(counter, cornerMode == 0, threshold, chain, false, opt.HoleCount, pitch);
+                if (!fitted) return okFalse("the corners allow no placement of holeCount holes along this route");
+                pitch = *fitted;
+            }
             THolePlacer placer(doc, ctx, FWindow.stitchLinks());
-            const TCornerPlacementResult r =
-                cornerMode == 0 ? placeHolesBetweenCorners(placer, opt.PitchMm, FWindow.options().FCornerAngleThreshold,
-                                                           chain, false, false)
-                                : placeHolesPerShape(placer, opt.PitchMm, chain, false, false);
+            const TCornerPlacementResult r = cornerMode == 0
+                                                 ? placeHolesBetweenCorners(placer, pitch, threshold, chain, false, false)
+                                                 : placeHolesPerShape(placer, pitch, chain, false, false);
             THolePlacement placement = placer.takePlacement();
             if (placement.newHoleCount() > 0) {
                 const std::vector<int> ids = holeIds(FWindow.applyHolePlacement(placement));
@@ -193,44 +211,32 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
                 // The pitch as laid: the holes' mean spacing along the route.
                 const float laid = meanSpacing(r.Positions, false);
                 return "{\"ok\":true,\"holeCount\":" + std::to_string(ids.size()) +
-                       ",\"actualPitchMm\":" + mcpUpTo3(laid > 0.0f ? laid : opt.PitchMm) +
+                       ",\"actualPitchMm\":" + mcpUpTo3(laid > 0.0f ? laid : pitch) +
                        ",\"cornerMode\":" + std::to_string(cornerMode) + ",\"createdIds\":" + idList(ids) + "}";
             }
         }
     }
 
-    // The walk: the start pitch, then (auto and count) the search around it.
-    const bool count = opt.Mode == "count";
+    // The walk: the start pitch, then (auto and count) the pitch at which the
+    // walk ends exactly on the end point.
     float startPitch = opt.PitchMm;
-    if (count) {
-        if (opt.HoleCount <= 1) return okFalse("cannot compute pitch: no route or holeCount <= 1");
-        startPitch = endVertex->FMinDist / float(opt.HoleCount - 1);
-    }
+    if (count) startPitch = endVertex->FMinDist / float(opt.HoleCount - 1);
+    TStitchSettings search = FWindow.stitchSettings();
+    search.PitchMode = count ? TPitchMode::HoleCount : opt.Mode == "auto" ? TPitchMode::AutoPitch : TPitchMode::FixedPitch;
+    search.FixedPitch = opt.PitchMm;
+    search.WantedHoleCount = opt.HoleCount;
+    search.AutoPitchSteps = std::clamp(search.AutoPitchSteps, 0, kMaxPitchSearchSteps);
     THolePlacer placer(doc, ctx, FWindow.stitchLinks());
     TRouteWalker walker(doc, pieces, placer);
     TRouteTrial trial;
     trial.StartPoint = start;
     trial.EndPoint = end;
     trial.HintPoint = route.HintPoint;
-    trial.BestPitch = startPitch;
-    auto tryPitch = [&](float s) {
-        trial.TrialPitch = s;
-        tryStitchPlacement(walker, trial);
-    };
-    if (startPitch > 0.0f) tryPitch(startPitch);
+    trial.TrialPitch = startPitch;
+    float base = startPitch;
+    std::vector<int> nearby;
+    if (startPitch > 0.0f) searchRoutePitch(walker, trial, search, base, &nearby);
     const TKV_Options& options = FWindow.options();
-    if ((opt.Mode == "auto" || count) && trial.BestPitch > 0.0f) {
-        const float base = trial.BestPitch;
-        const float step = options.FAutoPitchPrecision;
-        const int steps = std::clamp(options.FAutoPitchSteps, 0, kMaxPitchSearchSteps);
-        float delta = 0.0f;
-        for (int k = 0; k < steps && trial.BestGap >= options.FAutoPitchStopGap;) {
-            if (base + delta > 0.0f) tryPitch(base + delta);
-            if (delta > 0.0f && base - delta > 0.0f) tryPitch(base - delta);
-            ++k;
-            delta = float(k) * step;
-        }
-    }
 
     // A walk that found no way along the route, or laid something other than
     // what was asked (it stops where the next step finds no point, and then
@@ -241,7 +247,7 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
         return okFalse("no holes could be laid along the route");
     }
     if (count && static_cast<int>(trial.BestPoints.size()) != opt.HoleCount)
-        return okFalse("the walk cannot lay holeCount holes along this route");
+        return okFalse(("the walk cannot lay holeCount holes along this route" + nearbyCountsText(nearby)).c_str());
     if (!count && !pitchAsAsked(trial.BestPitch, opt.PitchMm, opt.Mode == "auto", options))
         return okFalse("the walk cannot lay holes at pitchMm along this route");
 
@@ -308,6 +314,8 @@ std::string TKVMCPDispatcher::mcpStitchLoop(std::string_view, const std::string&
     const float pitch = placement.Pitch;
     // A placement that lays nothing changes nothing: no step, and no success.
     const bool changes = placement.Error == TStitchError::None && placement.Count >= 0 && placement.changesDocument();
+    if (placement.Error == TStitchError::CountNotLaid)
+        return okFalse(("the walk cannot lay holeCount holes round the loop" + nearbyCountsText(placement.NearbyCounts)).c_str());
     if (!changes) return okFalse("no holes could be laid round the loop");
     FWindow.applyHolePlacement(placement);
     FWindow.saveUndoSnapshot(QStringLiteral("L42027"));

@@ -113,11 +113,8 @@ TfrmDiceCup::TfrmDiceCup(QWidget* parent) : QDialog(parent) {
     pbDC_Explanation->OnPaint = [this](TPaintBox*, QPainter& p) { paintExplanation(p); };
     root->addWidget(pbDC_Explanation, 2);
 
-    // The upper stitching line matters only when the top rim is stitched.
-    connect(chkStitchTopRim, &QCheckBox::toggled, this, [this](bool on) {
-        nbDC_OffsetToStitchLine_st->setEnabled(on);
-        lblDC_OffsetToStitchLine_st->setEnabled(on);
-    });
+    // The upper stitching line is drawn and ends the seam's stitching whether
+    // or not the top rim gets holes, so st stays editable either way.
     connect(btnDC_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnBJ_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (TNumberBox* box : lengthBoxes()) box->OnMouseEnter = [this](TNumberBox* b) { nbDC_TopDMouseEnter(b); };

@@ -6,6 +6,8 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uCanvasToolState.h"
+#include "editing/uMarkingTools.h"
+#include "editing/uUndoSnapshots.h"
 #include "editing/uSelection.h"
 #include "generators/fBoxJoint.h"
 #include "generators/fDiceCup.h"
@@ -18,6 +20,8 @@
 #include "generators/uFrustumPattern.h"
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uUnitLengthFormat.h"
+#include "stitching/uStitchLoops.h"
 #include "stitching/uStitchRoute.h"
 #include "stitching/uStitchToolState.h"
 
@@ -30,6 +34,12 @@
 #include <QRadioButton>
 
 namespace {
+
+// The dice cup's stitching lines that get holes of their own (the two sides
+// of the seam, the bottom seam and the top rim) keep at least this many
+// pitches apart: the stitch tool takes holes nearer than half a pitch for
+// one, and the fitted pitch may come out a little longer than the set one.
+constexpr double kSeamSidesMinPitches = 0.55;
 
 // A menu caption without its accelerator mark, as a window title.
 QString plainCaption(const QString& caption) {
@@ -197,119 +207,165 @@ void TfrmKorv::actMakeDiceCupExecute() {
     ui.frmDiceCup->setUnitMode(*interfaceSettings.FOptions);
     if (execGeneratorDialog(*ui.frmDiceCup) != QDialog::Accepted) return;
 
+    const auto tell = [this](const QString& aText) {
+        if (FGeneratorDialogs.ShowMessage && !aText.isEmpty()) FGeneratorDialogs.ShowMessage(aText);
+    };
     const TDiceCupSettings settings = ui.frmDiceCup->settings();
     const TRectF drawing = project.PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(project.PathList->shapes());
+    const TStitchSettings stitch = currentStitchSettings();
     TDiceCupLayout cup;
     try {
         cup = makeDiceCupLayout(settings, drawing, currentGeneratorStyle(), paletteGeneratorStyle(3),
-                                documentIdSource(*project.PathList));
+                                documentIdSource(*project.PathList), stitch.FixedPitch);
     } catch (const EFrustumPatternError& e) {
         // Sizes that make no cup leave the drawing as it was.
-        if (FGeneratorDialogs.ShowMessage) FGeneratorDialogs.ShowMessage(e.message());
+        tell(interfaceSettings.text(e.textKey()));
+        return;
+    }
+    if (cup.Problem != TDiceCupProblem::None) {
+        TLengthFormatSettings units = interfaceSettings.FOptions->FLengthFormatSettings;
+        units.UnitMode = interfaceSettings.FOptions->FUnitMode;
+        // The side-lines text names the limit sd + st must stay below.
+        tell(interfaceSettings.format(diceCupProblemKey(cup.Problem),
+                                      {QString::fromStdString(formatLength(cup.SeamLength, units, true, false))}));
         return;
     }
 
-    // The tools the cup reuses record their own steps: the whole cup is one.
-    beginUndoGroup();
-    struct TEndGroup {
-        TfrmKorv& w;
-        ~TEndGroup() { w.endUndoGroup(); }
-    } endGroup{*this};
+    // The cup is made whole or not at all: when its holes cannot be laid as
+    // the bottom seam needs them, the drawing goes back to this state.
+    const bool wasChanged = project.PathList->FIsChanged;
+    const TStitchLinks linksBefore = stitchTool.FStitchLinks;
+    const TUndoSnapshot before =
+        takeSnapshot(*project.PathList, *project.FIntersections,
+                     editing.FUndoHistory.FUndoList.empty() ? nullptr : &editing.FUndoHistory.FUndoList.back());
 
-    // The side panel, its closing edge and the stitch guide lines offset into it.
+    // The side panel, its closing edge and the stitch guide lines inside it.
     for (auto& shape : cup.SidePanel) addGeneratedShape(std::move(shape));
-    if (cup.ClosingEdge) addGeneratedShape(std::move(cup.ClosingEdge));
+    addGeneratedShape(std::move(cup.ClosingEdge));
     std::vector<TKV_Path*> lower, upper;
     for (auto& shape : cup.LowerLine) lower.push_back(addGeneratedShape(std::move(shape)));
     for (auto& shape : cup.UpperLine) upper.push_back(addGeneratedShape(std::move(shape)));
 
-    // The corners of the stitch outline in the guide style, with the marking
-    // distance set to ss.
+    // The distance markings at the corners of the stitch outline, in the guide
+    // style, each across its line at the corner the layout found ss from the
+    // line's end (the marking tool's crossing there).
     TDrawPallet* rememberedPalette = newShapeStyle.selectedPalette();
     if (newShapeStyle.FPalletList.size() > 3) selectPalette(newShapeStyle.FPalletList[3].get(), false);
     const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
-    const double rememberedMarking = readLengthMm(ui.nbMarkingDistance1, inch);
-    setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, settings.OffsetSs);
-    // The marking tool marks ss from each end of the two stitch lines; the
-    // marks' midpoints are the stitch outline's corners the runs below join.
-    // Each mark starts afresh, whatever the continuous-marking option left.
-    const auto mark = [this](TPointF aFrom, TPointF aToward) {
-        drawingClicks.Clicked_Points.clear();
-        drawingClicks.Clicked_Points.push_back(aFrom);
-        placeDistanceMarking(aToward, false, nullptr);
-    };
-    if (!lower.empty()) {
-        mark(lower.front()->FStartPt, cup.LowerMarkToward);
-        mark(lower.back()->FEndPt, cup.LowerMarkToward);
+    const float markLength = static_cast<float>(readLengthMm(ui.nbMarkLen1, inch));
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::vector<TKV_Path*>& line = k < 2 ? lower : upper;
+        ::createDistanceMark(markingTarget(), *line[static_cast<std::size_t>(cup.MarkPiece[k])], cup.Marks[k], markLength);
     }
-    if (!upper.empty()) {
-        mark(upper.front()->FStartPt, cup.UpperMarkToward);
-        mark(upper.back()->FEndPt, cup.UpperMarkToward);
-    }
-    drawingClicks.Clicked_Points.clear();
     std::vector<const TKV_Path*> seamGuides;
     for (auto& shape : cup.SeamGuides) seamGuides.push_back(addGeneratedShape(std::move(shape)));
     if (rememberedPalette) selectPalette(rememberedPalette, true);
 
     // The bottom: the cut circle and its stitching circle.
-    if (cup.BottomCut) addGeneratedShape(std::move(cup.BottomCut));
-    TKV_Path* bottomStitch = cup.BottomStitch ? addGeneratedShape(std::move(cup.BottomStitch)) : nullptr;
+    addGeneratedShape(std::move(cup.BottomCut));
+    TKV_Path* bottomStitch = addGeneratedShape(std::move(cup.BottomStitch));
 
-    // The holes, with the stitch tool's options kept as they were.
-    auto* rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
-    auto* nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
-    const bool wasAuto = ui.rbAutoPitchAdjust && ui.rbAutoPitchAdjust->isChecked();
-    const bool wasFixed = ui.rbFixedPitch && ui.rbFixedPitch->isChecked();
-    const bool wasCount = rbSetNumOfHoles && rbSetNumOfHoles->isChecked();
-    const double rememberedCount = nbNumOfStitchingHoles ? nbNumOfStitchingHoles->value() : 0.0;
-    // The bottom's stitching circle is stitched round as a loop click of the
-    // stitch tool on it would; its hole count then sets the lower seam's. The
-    // circle itself is the loop, so no hit test at the screen's scale decides.
-    int bottomHoles = 0;
-    if (bottomStitch) {
-        resetStitchTool();
-        stitchLoopOfShape(*bottomStitch);
-        if (project.PathList->indexOf(bottomStitch) >= 0)
-            bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
+    // The holes, laid as the stitch tool lays them (its pitch and corner
+    // settings), each placement counted by the holes it added.
+    const TStitchContext context = currentStitchContext();
+    QString failure;
+    int bottomHoles = -1;
+    const auto lay = [&](THolePlacement& aPlacement) {
+        if (aPlacement.Error == TStitchError::CountNotLaid) {
+            // The count comes from the bottom, not from the user: say so in the cup's words.
+            failure = interfaceSettings.format(QStringLiteral("DC_BottomSeamNotMatched"), {bottomHoles, 0});
+            return -1;
+        }
+        if (aPlacement.Error != TStitchError::None) {
+            failure = interfaceSettings.text(stitchErrorKey(aPlacement.Error)) + QStringLiteral("\n") +
+                      interfaceSettings.text(QStringLiteral("DC_NotMade"));
+            return -1;
+        }
+        int holes = 0;
+        for (const TKV_Path* s : applyStitchPlacement(aPlacement)) holes += s->FShapeType == ShapeTypes::StitchHole;
+        return holes;
+    };
+    // The bottom's stitching circle round, as a loop click of the stitch tool on it.
+    resetStitchTool();
+    const TLoopStitchRequest loop = loopStitchRequestForShape(*project.PathList, *bottomStitch);
+    if (!loop.Shapes.empty()) {
+        THolePlacement placement = computeHolesAlongChain(*project.PathList, loop.Shapes, loop.StartPoint, stitch,
+                                                          context, stitchTool.FStitchLinks);
+        bottomHoles = lay(placement);
     }
+    // Fewer than the hole-count box allows cannot be matched on the seam.
+    if (failure.isEmpty() && bottomHoles < 3)
+        failure = interfaceSettings.format(QStringLiteral("DC_BottomTooFewHoles"), {std::max(bottomHoles, 0)});
+
+    // The flat pattern of a side of nearly a full turn brings the two sides of
+    // its seam close together; holes of the one nearer than half a pitch to
+    // holes of the other would be taken for them. The bottom seam's pitch is
+    // its length over the bottom's count.
+    if (failure.isEmpty()) {
+        const std::vector<const TKV_Path*> lowerLine(lower.begin(), lower.end());
+        const double seamLength = routeAlongShapes(lowerLine, cup.Marks[0], cup.Marks[1]).RouteLength.value_or(0.0f);
+        const double pitch = std::max(double(stitch.FixedPitch), seamLength / std::max(bottomHoles - 1, 1));
+        TLengthFormatSettings units = interfaceSettings.FOptions->FLengthFormatSettings;
+        units.UnitMode = interfaceSettings.FOptions->FUnitMode;
+        const auto length = [&units](double mm) { return QString::fromStdString(formatLength(mm, units, true, false)); };
+        const double gap = diceCupSeamSidesGap(cup.Marks);
+        // The top rim's holes, likewise, keep half a pitch from the bottom seam's.
+        const double rimLinesGap = cup.SeamLength - settings.OffsetSd - settings.OffsetSt;
+        if (gap < kSeamSidesMinPitches * pitch)
+            failure = interfaceSettings.format(QStringLiteral("DC_SeamSidesTooClose"), {length(gap)});
+        else if (settings.StitchTopRim && rimLinesGap < kSeamSidesMinPitches * pitch)
+            failure = interfaceSettings.format(QStringLiteral("DC_RimLinesTooClose"), {length(rimLinesGap)});
+    }
+
     // Each run along its own line, as the stitch tool's route placement lays
-    // holes between two clicks, but on the line the run names.
+    // holes between two clicks, but on the line the run names: the bottom
+    // seam with the bottom's count, the others with the pitch adjusted.
     const auto lineOf = [&](TDiceCupStitchRun::TAlong along) {
         using TAlong = TDiceCupStitchRun::TAlong;
-        std::vector<const TKV_Path*> run;
-        if (along == TAlong::LowerLine) run.assign(lower.begin(), lower.end());
-        else if (along == TAlong::UpperLine) run.assign(upper.begin(), upper.end());
-        else if (along == TAlong::SeamM2M3 && seamGuides.size() > 0) run.push_back(seamGuides[0]);
-        else if (along == TAlong::SeamM1M4 && seamGuides.size() > 1) run.push_back(seamGuides[1]);
-        return run;
+        if (along == TAlong::LowerLine) return std::vector<const TKV_Path*>(lower.begin(), lower.end());
+        if (along == TAlong::UpperLine) return std::vector<const TKV_Path*>(upper.begin(), upper.end());
+        return std::vector<const TKV_Path*>{seamGuides[along == TAlong::SeamM2M3 ? 0 : 1]};
     };
     for (const TDiceCupStitchRun& run : cup.StitchRuns) {
-        if (run.MatchBottomCount) {
-            if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
-            if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(bottomHoles);
-        } else if (ui.rbAutoPitchAdjust) {
-            ui.rbAutoPitchAdjust->setChecked(true);
-        }
+        if (!failure.isEmpty()) break;
+        TStitchSettings runSettings = stitch;
+        runSettings.PitchMode = run.MatchBottomCount ? TPitchMode::HoleCount : TPitchMode::AutoPitch;
+        runSettings.WantedHoleCount = bottomHoles;
         resetStitchTool();
-        const std::vector<const TKV_Path*> line = lineOf(run.Along);
-        if (line.empty()) continue;
-        TRouteStitchRequest request = routeAlongShapes(line, run.From, run.To);
-        // A hole already at the run's start (a corner the lower run laid)
+        TRouteStitchRequest request = routeAlongShapes(lineOf(run.Along), run.From, run.To);
+        // A hole already at the run's start (a corner an earlier run laid)
         // starts the stitch, as a first click on it would.
         stitchTool.FStitchRealOrigin = stitchTool.FStitchRealLastPos = request.StartPoint;
-        const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
-        const THolePlacer finder(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
-        const TKV_Path* skipped = finder.findHoleNearPoint(request.StartPoint, boxPitch / 2.0f);
-        stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
-        placeHolesAlongRoute(request);
+        const THolePlacer finder(*project.PathList, context, stitchTool.FStitchLinks);
+        const TKV_Path* atStart = finder.findHoleNearPoint(request.StartPoint, stitch.FixedPitch / 2.0f);
+        stitchTool.FStitchLinks.SkippedStartStitchID = atStart ? atStart->FID : -1;
+        THolePlacement placement =
+            computeHolesAlongRoute(*project.PathList, request, runSettings, context, stitchTool.FStitchLinks);
+        const int laid = lay(placement);
+        if (laid < 0) break;
+        if (run.MatchBottomCount) {
+            if (laid != bottomHoles)
+                failure = interfaceSettings.format(QStringLiteral("DC_BottomSeamNotMatched"), {bottomHoles, laid});
+            continue;
+        }
+        // A run stitched along its whole length has its holes about a pitch
+        // apart; a walk that gave up early leaves a long stretch bare.
+        const double length = request.RouteLength.value_or(0.0f);
+        const int spaces = laid + (atStart ? 1 : 0) - 1;
+        if (spaces < static_cast<int>(std::floor(length / (2.0 * stitch.FixedPitch))))
+            failure = interfaceSettings.text(QStringLiteral("DC_SideNotStitched"));
     }
     resetStitchTool();
-    if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(wasCount);
-    if (ui.rbFixedPitch) ui.rbFixedPitch->setChecked(wasFixed);
-    if (ui.rbAutoPitchAdjust) ui.rbAutoPitchAdjust->setChecked(wasAuto);
-    if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(rememberedCount);
-    setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, rememberedMarking);
 
+    if (!failure.isEmpty()) {
+        drawingClicks.Clicked_Points.clear();
+        restoreSnapshot(before, *project.PathList, *project.FIntersections, false);
+        project.PathList->FIsChanged = wasChanged;
+        stitchTool.FStitchLinks = linksBefore;
+        afterDocumentRestored();
+        tell(failure);
+        return;
+    }
     saveUndoSnapshot(QStringLiteral("L6741"));
     actResetViewExecute();
 }

@@ -1,7 +1,7 @@
 #include "generators/uDiceCup.h"
 
 #include "generators/uFrustumPattern.h"
-#include "model/uBezier.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,30 +10,151 @@
 
 namespace {
 
-// Between the bottom disc and the closing edge's end, and at most between the disc and the panel (mm).
+// Between the bottom disc and the closing edge's end (mm), and between the
+// disc and the side panel when the disc goes below the panel.
 constexpr double kDiscClearance = 4.0;
+// The least room between the disc and the panel at the closing edge's end (mm).
+constexpr double kMinDiscGap = 0.5;
+// Flattening tolerance of the panel's outline when the disc is tried beside it (mm).
+constexpr float kPanelFlatteningMm = 0.05f;
 
 double within(double value, double lo, double hi, double fallback) {
     if (!std::isfinite(value)) return fallback;
     return std::clamp(value, lo, hi);
 }
 
-// The cubic of a "BEZIER", or a "LINE" as a straight cubic.
-TBezier curveOf(const TKV_Path& shape) {
-    if (shape.FShapeType == ShapeTypes::Bezier) return {shape.FStartPt, shape.FBezierCp1, shape.FBezierCp2, shape.FEndPt};
-    const TPointF a = shape.FStartPt, d = shape.FEndPt;
-    return {a, a + (d - a) / 3.0f, a + (d - a) * (2.0f / 3.0f), d};
-}
+// ---- The panel in double precision --------------------------------------------------------
 
 struct TDPoint {
-    double X, Y;
+    double X = 0.0, Y = 0.0;
 };
 
-TDPoint evalCubic(const TBezier& c, double t) {
-    const double u = 1.0 - t;
-    const double b0 = u * u * u, b1 = 3 * t * u * u, b2 = 3 * t * t * u, b3 = t * t * t;
-    return {b0 * c.a.X + b1 * c.b.X + b2 * c.c.X + b3 * c.d.X, b0 * c.a.Y + b1 * c.b.Y + b2 * c.c.Y + b3 * c.d.Y};
+// A piece of the outline about the apex: a cubic, or a line from A to D.
+struct TDPiece {
+    bool Line = false;
+    TDPoint A, B, C, D;
+};
+
+using TDPieces = std::vector<TDPiece>;
+
+TDPoint onCircle(double radius, double angle) { return {radius * std::cos(angle), radius * std::sin(angle)}; }
+
+// The arc about the origin of the radius from angle a0 through sweep
+// (radians, signed) as cubics of at most 90 degrees, split as the path
+// reader splits an arc; handles at r * 4/3 * tan(piece / 4) along the tangents.
+TDPieces arcPieces(double radius, double a0, double sweep) {
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2.0) - kWholeCountSlack)));
+    const double step = sweep / n;
+    const double k = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
+    TDPieces pieces;
+    for (int i = 0; i < n; ++i) {
+        const double t0 = a0 + step * i, t1 = i + 1 == n ? a0 + sweep : a0 + step * (i + 1);
+        const TDPoint p0 = onCircle(radius, t0), p1 = onCircle(radius, t1);
+        pieces.push_back({false,
+                          p0,
+                          {p0.X - k * std::sin(t0), p0.Y + k * std::cos(t0)},
+                          {p1.X + k * std::sin(t1), p1.Y - k * std::cos(t1)},
+                          p1});
+    }
+    return pieces;
 }
+
+// A straight side as a cubic with its handles at a quarter and three quarters.
+TDPiece straightCubic(TDPoint a, TDPoint d) {
+    return {false, a, {a.X + (d.X - a.X) / 4.0, a.Y + (d.Y - a.Y) / 4.0},
+            {a.X + 3.0 * (d.X - a.X) / 4.0, a.Y + 3.0 * (d.Y - a.Y) / 4.0}, d};
+}
+
+// The side panel about its apex (the cylinder about its corner), with the
+// stitching lines, before placement.
+struct TDPanel {
+    TDPieces Outer, Inner;  // the rims: outer from the closing edge to the seam edge, inner back
+    TDPiece SeamEdge;       // from the outer rim's end to the inner rim's start
+    TDPieces Lower, Upper;  // the stitching lines, each in the direction of its rim
+    bool BottomIsOuter = false;
+    double SeamLength = 0.0;
+};
+
+TDPanel buildPanel(const TDiceCupSettings& s) {
+    TDPanel panel;
+    const double Dt = s.neutralTopD(), Db = s.neutralBottomD(), h = s.CupHeight;
+    if (isDiceCupCylinder(s.TopD, s.BottomD)) {
+        // The rectangle h by pi Db': the top at x = h drawn first, the bottom at x = 0.
+        const double c = std::numbers::pi * Db;
+        panel.Outer = {straightCubic({h, 0.0}, {h, c})};
+        panel.SeamEdge = {true, {h, c}, {}, {}, {0.0, c}};
+        panel.Inner = {straightCubic({0.0, c}, {0.0, 0.0})};
+        panel.Lower = {straightCubic({s.OffsetSd, c}, {s.OffsetSd, 0.0})};
+        panel.Upper = {straightCubic({h - s.OffsetSt, 0.0}, {h - s.OffsetSt, c})};
+        panel.SeamLength = h;
+        return panel;
+    }
+    const TFrustumPattern p = ComputeFrustumPattern(Dt, Db, h);
+    // The angle checks of the sector path, which the pieces below stand for.
+    if (!(p.SectorAngleDeg > 0.0) || !(p.SectorAngleDeg < 360.0)) throw EFrustumPatternError(FrustumMessages::kBadAngle);
+    const double a = p.SectorAngleRad, ro = p.OuterRadius, ri = p.InnerRadius;
+    panel.Outer = arcPieces(ro, 0.0, a);
+    panel.SeamEdge = {true, onCircle(ro, a), {}, {}, onCircle(ri, a)};
+    panel.Inner = arcPieces(ri, a, -a);
+    // The bottom rim is the rim of diameter Db, whichever end is wider.
+    panel.BottomIsOuter = Db > Dt;
+    if (panel.BottomIsOuter) {
+        panel.Lower = arcPieces(ro - s.OffsetSd, 0.0, a);
+        panel.Upper = arcPieces(ri + s.OffsetSt, a, -a);
+    } else {
+        panel.Lower = arcPieces(ri + s.OffsetSd, a, -a);
+        panel.Upper = arcPieces(ro - s.OffsetSt, 0.0, a);
+    }
+    panel.SeamLength = ro - ri;
+    return panel;
+}
+
+struct TDBox {
+    double Left = std::numeric_limits<double>::infinity(), Top = Left;
+    double Right = -Left, Bottom = -Left;
+    void add(TDPoint p) {
+        Left = std::min(Left, p.X);
+        Right = std::max(Right, p.X);
+        Top = std::min(Top, p.Y);
+        Bottom = std::max(Bottom, p.Y);
+    }
+    void add(const TDPiece& piece) {
+        add(piece.A);
+        add(piece.D);
+        if (!piece.Line) {
+            add(piece.B);
+            add(piece.C);
+        }
+    }
+};
+
+// Stores the pieces moved by `move` as shapes of the style.
+struct TPlacer {
+    TDPoint Move;
+    TPointF at(TDPoint p) const { return {static_cast<float>(p.X + Move.X), static_cast<float>(p.Y + Move.Y)}; }
+    std::unique_ptr<TKV_Path> shape(const TDPiece& piece, const TGeneratorStyle& style, const TShapeIdSource& ids) const {
+        if (piece.Line) return newLineShape(style, ids(), at(piece.A), at(piece.D));
+        auto curve = newStyledShape(style, ids());
+        curve->drawBezierPath(at(piece.A), at(piece.B), at(piece.C), at(piece.D));
+        return curve;
+    }
+    void add(const TDPieces& pieces, TPathData& path) const {
+        for (const TDPiece& p : pieces) path.curveTo(at(p.B), at(p.C), at(p.D));
+    }
+};
+
+// ---- Marks ----------------------------------------------------------------------------------
+
+TDPoint evalShape(const TKV_Path& s, double t) {
+    const TPointF a = s.FStartPt, d = s.FEndPt;
+    if (s.FShapeType != ShapeTypes::Bezier) return {a.X + t * (double(d.X) - a.X), a.Y + t * (double(d.Y) - a.Y)};
+    const TPointF b = s.FBezierCp1, c = s.FBezierCp2;
+    const double u = 1.0 - t;
+    const double k0 = u * u * u, k1 = 3 * t * u * u, k2 = 3 * t * t * u, k3 = t * t * t;
+    return {k0 * a.X + k1 * b.X + k2 * c.X + k3 * d.X, k0 * a.Y + k1 * b.Y + k2 * c.Y + k3 * d.Y};
+}
+
+// ---- The disc beside the panel ---------------------------------------------------------------
 
 // Even-odd containment in a closed polygon.
 bool insidePolygon(const std::vector<TPointF>& polygon, double x, double y) {
@@ -47,7 +168,7 @@ bool insidePolygon(const std::vector<TPointF>& polygon, double x, double y) {
 }
 
 // Distance from p to the closed polygon's edges.
-double distanceToPolygon(const std::vector<TPointF>& polygon, TPointF p) {
+double distanceToPolygon(const std::vector<TPointF>& polygon, TDPoint p) {
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
         const double ax = polygon[j].X, ay = polygon[j].Y, dx = polygon[i].X - ax, dy = polygon[i].Y - ay;
@@ -58,21 +179,7 @@ double distanceToPolygon(const std::vector<TPointF>& polygon, TPointF p) {
     return best;
 }
 
-// A point just off the curve's middle on the side where the panel is, so
-// that the offset goes into the panel wherever the panel lies.
-TPointF pointInsidePanel(const TKV_Path& piece, const std::vector<TPointF>& panel) {
-    const TBezier c = curveOf(piece);
-    const TPointF mid = BezierPointAt(c, 0.5f);
-    const TPointF d = BezierDerivativeAt(c, 0.5f);
-    const TPointF n = calcUnitVector({0.0f, 0.0f}, {d.Y, -d.X});
-    const float step = 0.5f;
-    const TPointF plus = mid + n * step;
-    return insidePolygon(panel, plus.X, plus.Y) ? plus : mid - n * step;
-}
-
-TPointF midpoint(TPointF a, TPointF b) {
-    return {static_cast<float>((double(a.X) + b.X) / 2.0), static_cast<float>((double(a.Y) + b.Y) / 2.0)};
-}
+bool isEmptyBox(const TRectF& r) { return r.Left == 0.0f && r.Top == 0.0f && r.Right == 0.0f && r.Bottom == 0.0f; }
 
 } // namespace
 
@@ -97,180 +204,185 @@ bool isDiceCupCylinder(double topD, double bottomD) {
     return std::fabs(topD - bottomD) <= tolerance;
 }
 
-TPathData buildDiceCupSideOutline(const TDiceCupSettings& input) {
-    const TDiceCupSettings s = input.validated();
-    const double Dt = s.neutralTopD(), Db = s.neutralBottomD(), h = s.CupHeight;
-    TPathData path;
-    if (isDiceCupCylinder(s.TopD, s.BottomD)) {
-        // A correction factor can make the neutral diameter vanish; that is no cup.
-        if (!(Db > 0)) throw EFrustumPatternError(FrustumMessages::kNotPositive);
-        const float c = static_cast<float>(std::numbers::pi * Db);
-        const float H = static_cast<float>(h);
-        path.moveTo({H, 0.0f});
-        path.curveTo({H, c / 4.0f}, {H, 3.0f * c / 4.0f}, {H, c});
-        path.lineTo({0.0f, c});
-        path.curveTo({0.0f, 3.0f * c / 4.0f}, {0.0f, c / 4.0f}, {0.0f, 0.0f});
-        return path;
+QString diceCupProblemKey(TDiceCupProblem problem) {
+    switch (problem) {
+    case TDiceCupProblem::None: return {};
+    case TDiceCupProblem::NeutralDiameter: return QStringLiteral("DC_NeutralDiameterNotPositive");
+    case TDiceCupProblem::BottomStitchLine: return QStringLiteral("DC_BottomStitchLineNotPositive");
+    case TDiceCupProblem::SideStitchLines: return QStringLiteral("DC_SideStitchLinesDoNotFit");
+    case TDiceCupProblem::SeamMarks: return QStringLiteral("DC_SeamMarksDoNotFit");
     }
-    const TFrustumPattern p = ComputeFrustumPattern(Dt, Db, h);
-    const std::string text = BuildFrustumSectorPath(p.OuterRadius, p.InnerRadius, p.SectorAngleDeg, 0.0);
-    path.fromSvgText(text);
-    return path;
+    return {};
 }
 
-TPointF diceCupPlacement(const TRectF& outlineBounds, const TRectF& drawingBounds, double bottomD) {
-    return {static_cast<float>(drawingBounds.Right + 1.5 * bottomD - outlineBounds.Left), -outlineBounds.Top};
+double diceCupSeamSidesGap(const std::array<TPointF, 4>& marks) {
+    const auto toSegment = [](TPointF p, TPointF a, TPointF b) {
+        const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+    };
+    const TPointF a = marks[1], b = marks[2], c = marks[0], d = marks[3];
+    // Two segments that cross are 0 apart; otherwise the nearest pair has an end among them.
+    const auto side = [](TPointF p, TPointF q, TPointF r) {
+        return (double(q.X) - p.X) * (double(r.Y) - p.Y) - (double(q.Y) - p.Y) * (double(r.X) - p.X);
+    };
+    if (side(a, b, c) * side(a, b, d) < 0.0 && side(c, d, a) * side(c, d, b) < 0.0) return 0.0;
+    return std::min({toSegment(a, c, d), toSegment(b, c, d), toSegment(c, a, b), toSegment(d, a, b)});
 }
 
-TGeneratedShapes offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
-                                    const TGeneratorStyle& style, const TShapeIdSource& ids) {
-    const TBezier c = curveOf(curve);
-    const TPointF mid = BezierPointAt(c, 0.5f);
-    const TPointF d = BezierDerivativeAt(c, 0.5f);
-    // A positive offset goes to (d.y, -d.x); take the sign that faces the point.
-    const double side = double(d.Y) * (double(directionPoint.X) - mid.X) - double(d.X) * (double(directionPoint.Y) - mid.Y);
-    TGeneratedShapes pieces;
-    for (const TBezier& o : OffsetCubicBezierWithin(c, side >= 0 ? distance : -distance)) {
-        auto shape = newStyledShape(style, ids());
-        shape->drawBezierPath(o.a, o.b, o.c, o.d);
-        pieces.push_back(std::move(shape));
-    }
-    return pieces;
-}
-
-bool findDistanceMarkPoint(const std::vector<const TKV_Path*>& curves, TPointF centre, double distance, TPointF toward,
-                           TPointF& point) {
+bool findMarkAlongRun(const std::vector<const TKV_Path*>& run, bool fromStart, double distance, TPointF& point,
+                      int& piece, double& t) {
+    if (run.empty() || !(distance > 0.0)) return false;
     constexpr int kSteps = 256;
-    bool found = false;
-    double best = 0.0;
-    auto gap = [&](const TBezier& c, double t) {
-        const TDPoint p = evalCubic(c, t);
-        return std::hypot(p.X - centre.X, p.Y - centre.Y) - distance;
+    const TPointF end = fromStart ? run.front()->FStartPt : run.back()->FEndPt;
+    const auto gap = [&](const TKV_Path& s, double u) {
+        const TDPoint p = evalShape(s, u);
+        return std::hypot(p.X - end.X, p.Y - end.Y) - distance;
     };
-    auto consider = [&](const TBezier& c, double t) {
-        const TDPoint p = evalCubic(c, t);
-        const double d = std::hypot(p.X - toward.X, p.Y - toward.Y);
-        if (!found || d < best) {
-            found = true;
-            best = d;
-            point = TPointF(static_cast<float>(p.X), static_cast<float>(p.Y));
-        }
-    };
-    for (const TKV_Path* shape : curves) {
-        const TBezier c = curveOf(*shape);
-        double t0 = 0.0, g0 = gap(c, 0.0);
-        if (g0 == 0.0) consider(c, 0.0);
+    const int n = static_cast<int>(run.size());
+    for (int k = 0; k < n; ++k) {
+        const int index = fromStart ? k : n - 1 - k;
+        const TKV_Path& s = *run[static_cast<std::size_t>(index)];
+        // The parameter runs away from the end the mark is measured from.
+        const auto param = [fromStart](double u) { return fromStart ? u : 1.0 - u; };
+        double u0 = 0.0;
         for (int i = 1; i <= kSteps; ++i) {
-            const double t1 = static_cast<double>(i) / kSteps;
-            const double g1 = gap(c, t1);
-            if (g1 == 0.0) {
-                consider(c, t1);
-            } else if ((g0 < 0.0) != (g1 < 0.0) && g0 != 0.0) {
-                double lo = t0, hi = t1, glo = g0;
-                for (int k = 0; k < 60; ++k) {
-                    const double m = (lo + hi) / 2.0, gm = gap(c, m);
-                    if ((gm < 0.0) == (glo < 0.0)) {
-                        lo = m;
-                        glo = gm;
-                    } else {
-                        hi = m;
-                    }
-                }
-                consider(c, (lo + hi) / 2.0);
+            const double u1 = static_cast<double>(i) / kSteps;
+            if (gap(s, param(u1)) < 0.0) {
+                u0 = u1;
+                continue;
             }
-            t0 = t1;
-            g0 = g1;
+            double lo = u0, hi = u1;
+            for (int j = 0; j < 60; ++j) {
+                const double m = (lo + hi) / 2.0;
+                (gap(s, param(m)) < 0.0 ? lo : hi) = m;
+            }
+            t = param(hi);
+            const TDPoint p = evalShape(s, t);
+            point = TPointF(static_cast<float>(p.X), static_cast<float>(p.Y));
+            piece = index;
+            return true;
         }
     }
-    return found;
+    return false;
 }
 
 TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& drawingBounds,
                                  const TGeneratorStyle& current, const TGeneratorStyle& guide,
-                                 const TShapeIdSource& ids) {
+                                 const TShapeIdSource& documentIds, double holePitch) {
     const TDiceCupSettings s = input.validated();
+    // The shapes take their ids once the cup is known to be made, so that a
+    // refusal uses none of the document's.
+    const TShapeIdSource ids = [] { return 0; };
     TDiceCupLayout out;
+    // A correction factor can make a neutral diameter vanish; that is no cup.
+    if (!(s.neutralTopD() > 0.0) || !(s.neutralBottomD() > 0.0)) {
+        out.Problem = TDiceCupProblem::NeutralDiameter;
+        return out;
+    }
+    const double Db = s.BottomD;
+    const double stitchD = Db - 2.0 * s.OffsetSb;
+    if (!(stitchD > 0.0)) {
+        out.Problem = TDiceCupProblem::BottomStitchLine;
+        return out;
+    }
+    const TDPanel panel = buildPanel(s);
+    out.SeamLength = panel.SeamLength;
+    if (!(s.OffsetSd + s.OffsetSt < panel.SeamLength)) {
+        out.Problem = TDiceCupProblem::SideStitchLines;
+        return out;
+    }
+    out.BottomRimIsOuter = panel.BottomIsOuter;
 
-    TPathData outline = buildDiceCupSideOutline(s);
-    const TPointF move = diceCupPlacement(outline.pointBounds(), drawingBounds, s.BottomD);
-    outline.translate(move.X, move.Y);
+    // Placed 1.5 Db right of the drawing with its top at y = 0, by the box of
+    // every point of the outline, handles included; the move is made in
+    // double precision before the points become single precision.
+    TDBox box;
+    for (const TDPiece& p : panel.Outer) box.add(p);
+    box.add(panel.SeamEdge);
+    for (const TDPiece& p : panel.Inner) box.add(p);
+    const TPlacer placer{{drawingBounds.Right + 1.5 * Db - box.Left, -box.Top}};
+
+    TPathData outline;
+    outline.moveTo(placer.at(panel.Outer.front().A));
+    placer.add(panel.Outer, outline);
+    outline.lineTo(placer.at(panel.SeamEdge.D));
+    placer.add(panel.Inner, outline);
     out.SidePanel = outlineToShapes(outline, current, ids, 0);
+    out.OuterRimCount = static_cast<int>(panel.Outer.size());
+    out.InnerRimCount = static_cast<int>(panel.Inner.size());
+    const TKV_Path& outerStart = *out.SidePanel.front();
+    const TKV_Path& innerEnd = *out.SidePanel.back();
+    out.ClosingEdge = newLineShape(current, ids(), outerStart.FStartPt, innerEnd.FEndPt);
 
-    // Outer rim up to the seam edge (the first line), inner rim after it.
-    const auto seam = std::find_if(out.SidePanel.begin(), out.SidePanel.end(),
-                                   [](const auto& p) { return p->FShapeType == ShapeTypes::Line; });
-    if (seam == out.SidePanel.end()) return out;
-    out.OuterRimCount = static_cast<int>(seam - out.SidePanel.begin());
-    out.InnerRimCount = static_cast<int>(out.SidePanel.end() - seam) - 1;
-    if (out.OuterRimCount == 0 || out.InnerRimCount == 0) return out;
-    std::vector<const TKV_Path*> outer, inner;
-    for (int i = 0; i < out.OuterRimCount; ++i) outer.push_back(out.SidePanel[static_cast<std::size_t>(i)].get());
-    for (std::size_t i = static_cast<std::size_t>(out.OuterRimCount) + 1; i < out.SidePanel.size(); ++i)
-        inner.push_back(out.SidePanel[i].get());
+    for (const TDPiece& p : panel.Lower) out.LowerLine.push_back(placer.shape(p, guide, ids));
+    for (const TDPiece& p : panel.Upper) out.UpperLine.push_back(placer.shape(p, guide, ids));
 
-    out.ClosingEdge = newLineShape(current, ids(), outer.front()->FStartPt, inner.back()->FEndPt);
-
-    // The panel as a polygon, to offset each rim into it.
-    TPathData closedOutline = outline;
-    closedOutline.lineTo(outer.front()->FStartPt);
-    std::vector<TPointF> panel;
-    const TPathData flatOutline = closedOutline.flattened(0.1f);
-    for (const TPathPoint& p : flatOutline.points())
-        if (p.Kind != TPathPointKind::Close) panel.push_back(p.Point);
-    const auto offsetRim = [&](const std::vector<const TKV_Path*>& rim, double distance, TGeneratedShapes& line) {
-        for (const TKV_Path* piece : rim)
-            for (auto& shape : offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(distance),
-                                                  guide, ids))
-                line.push_back(std::move(shape));
-    };
-    offsetRim(inner, s.OffsetSd, out.LowerLine);
-    offsetRim(outer, s.OffsetSt, out.UpperLine);
-
-    // The four corners of the stitch outline.
-    out.LowerMarkToward = midpoint(inner.front()->FStartPt, inner.back()->FEndPt);
-    out.UpperMarkToward = midpoint(outer.front()->FStartPt, outer.back()->FEndPt);
+    // The four corners of the stitch outline: each mark ss from its line's
+    // end, the start's before the end's along the line.
     std::vector<const TKV_Path*> lower, upper;
     for (const auto& p : out.LowerLine) lower.push_back(p.get());
     for (const auto& p : out.UpperLine) upper.push_back(p.get());
     const double ss = s.OffsetSs;
-    out.MarksFound =
-        findDistanceMarkPoint(lower, lower.front()->FStartPt, ss, out.LowerMarkToward, out.Marks[0]) &&
-        findDistanceMarkPoint(lower, lower.back()->FEndPt, ss, out.LowerMarkToward, out.Marks[1]) &&
-        findDistanceMarkPoint(upper, upper.front()->FStartPt, ss, out.UpperMarkToward, out.Marks[2]) &&
-        findDistanceMarkPoint(upper, upper.back()->FEndPt, ss, out.UpperMarkToward, out.Marks[3]);
-    const auto& M = out.Marks;
-    if (out.MarksFound) {
-        out.SeamGuides.push_back(newLineShape(guide, ids(), M[1], M[2]));
-        out.SeamGuides.push_back(newLineShape(guide, ids(), M[0], M[3]));
+    std::array<double, 4> t{};
+    bool found = true;
+    for (std::size_t k = 0; k < 4; ++k)
+        found = found && findMarkAlongRun(k < 2 ? lower : upper, k % 2 == 0, ss, out.Marks[k], out.MarkPiece[k], t[k]);
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return out.MarkPiece[a] < out.MarkPiece[b] || (out.MarkPiece[a] == out.MarkPiece[b] && t[a] < t[b]);
+    };
+    if (!found || !before(0, 1) || !before(2, 3) || out.Marks[0] == out.Marks[1] || out.Marks[2] == out.Marks[3]) {
+        TDiceCupLayout refused;
+        refused.Problem = TDiceCupProblem::SeamMarks;
+        refused.SeamLength = panel.SeamLength;
+        return refused;
     }
+    const auto& M = out.Marks;
+    out.SeamGuides.push_back(newLineShape(guide, ids(), M[1], M[2]));
+    out.SeamGuides.push_back(newLineShape(guide, ids(), M[0], M[3]));
 
     // The bottom disc left of and below the closing edge's end; its cut line
-    // is the inner diameter itself, not the neutral one.
-    // A wider wedge reaches under that place: then the disc moves left until
-    // it clears the panel's box (the panel lies 1.5 Db right of the drawing,
-    // so it still clears the drawing).
-    const double Db = s.BottomD;
+    // is the inner diameter itself, not the neutral one. Its holes must stay
+    // more than a pitch from the panel's stitching lines, so that the stitch
+    // tool does not take them for holes of its own there; where the panel or
+    // the drawing comes nearer, the disc goes below the panel instead.
+    const double sideLines = std::min({s.OffsetSd, s.OffsetSt, s.OffsetSs});
+    const double gap = std::max(kMinDiscGap, holePitch - s.OffsetSb - sideLines);
+    TPathData closed = outline;
+    closed.lineTo(outerStart.FStartPt);
+    std::vector<TPointF> polygon;
+    const TPathData flat = closed.flattened(kPanelFlatteningMm);
+    for (const TPathPoint& p : flat.points())
+        if (p.Kind != TPathPointKind::Close) polygon.push_back(p.Point);
     const TPointF end = out.ClosingEdge->FEndPt;
-    TPointF C(static_cast<float>(end.X - (Db / 2.0 + kDiscClearance)), static_cast<float>(end.Y + Db / 2.0));
-    if (insidePolygon(panel, C.X, C.Y) || distanceToPolygon(panel, C) < Db / 2.0) {
-        const double clearance = std::min(kDiscClearance, Db / 4.0);
-        C.X = static_cast<float>(double(outline.pointBounds().Left) - Db / 2.0 - clearance);
+    TDPoint C{end.X - (Db / 2.0 + kDiscClearance), end.Y + Db / 2.0};
+    const double reach = Db / 2.0 + gap + kPanelFlatteningMm;
+    bool clear = !insidePolygon(polygon, C.X, C.Y) && distanceToPolygon(polygon, C) >= reach;
+    if (clear && !isEmptyBox(drawingBounds))
+        clear = C.X + reach < drawingBounds.Left || C.X - reach > drawingBounds.Right ||
+                C.Y + reach < drawingBounds.Top || C.Y - reach > drawingBounds.Bottom;
+    if (!clear) {
+        // Below the panel's box, which lies right of the drawing.
+        const double below = std::max(kDiscClearance, gap);
+        C = {box.Left + placer.Move.X + Db / 2.0, box.Bottom + placer.Move.Y + below + Db / 2.0};
     }
+    const TPointF centre(static_cast<float>(C.X), static_cast<float>(C.Y));
     out.BottomCut = newStyledShape(current, ids());
-    out.BottomCut->drawEllipsePath(C, static_cast<float>(Db), static_cast<float>(Db));
-    const double stitchD = Db - 2.0 * s.OffsetSb;
-    if (stitchD > 0) {
-        out.BottomStitch = newStyledShape(guide, ids());
-        out.BottomStitch->drawEllipsePath(C, static_cast<float>(stitchD), static_cast<float>(stitchD));
-        out.BottomStitchClickPoint = TPointF(static_cast<float>(C.X + stitchD / 2.0), C.Y);
-    }
+    out.BottomCut->drawEllipsePath(centre, static_cast<float>(Db), static_cast<float>(Db));
+    out.BottomStitch = newStyledShape(guide, ids());
+    out.BottomStitch->drawEllipsePath(centre, static_cast<float>(stitchD), static_cast<float>(stitchD));
 
-    if (out.MarksFound && out.BottomStitch) {
-        using TAlong = TDiceCupStitchRun::TAlong;
-        out.StitchRuns.push_back({M[0], M[1], TAlong::LowerLine, true});
-        if (s.StitchTopRim) out.StitchRuns.push_back({M[2], M[3], TAlong::UpperLine, false});
-        out.StitchRuns.push_back({M[1], M[2], TAlong::SeamM2M3, false});
-        out.StitchRuns.push_back({M[0], M[3], TAlong::SeamM1M4, false});
+    for (TGeneratedShapes* group : {&out.SidePanel, &out.LowerLine, &out.UpperLine, &out.SeamGuides}) {
+        for (auto& shape : *group) shape->FID = documentIds();
+        if (group == &out.SidePanel) out.ClosingEdge->FID = documentIds();
     }
+    out.BottomCut->FID = documentIds();
+    out.BottomStitch->FID = documentIds();
+
+    using TAlong = TDiceCupStitchRun::TAlong;
+    out.StitchRuns.push_back({M[0], M[1], TAlong::LowerLine, true});
+    if (s.StitchTopRim) out.StitchRuns.push_back({M[2], M[3], TAlong::UpperLine, false});
+    out.StitchRuns.push_back({M[1], M[2], TAlong::SeamM2M3, false});
+    out.StitchRuns.push_back({M[0], M[3], TAlong::SeamM1M4, false});
     return out;
 }

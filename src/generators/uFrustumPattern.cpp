@@ -22,6 +22,16 @@ std::string num(double v) { return numtext::formatFixed(v, 6); }
 
 } // namespace
 
+QString EFrustumPatternError::textKey() const {
+    const std::string text = what();
+    if (text == FrustumMessages::kNotPositive) return QStringLiteral("FrustumSizesNotPositive");
+    if (text == FrustumMessages::kCylinder) return QStringLiteral("FrustumIsCylinder");
+    if (text == FrustumMessages::kBadRadii) return QStringLiteral("FrustumBadRadii");
+    if (text == FrustumMessages::kBadAngle) return QStringLiteral("FrustumBadAngle");
+    if (text == FrustumMessages::kInnerNotSmaller) return QStringLiteral("FrustumInnerNotSmaller");
+    return {};
+}
+
 TFrustumPattern ComputeFrustumPattern(double topDiameter, double bottomDiameter, double height) {
     // Written as "not above 0" so that a value that is not a number is refused too.
     if (!(topDiameter > 0) || !(bottomDiameter > 0) || !(height > 0) || !std::isfinite(topDiameter) ||

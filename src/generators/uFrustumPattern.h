@@ -9,11 +9,16 @@
 #include <stdexcept>
 #include <string>
 
-// Bad input to the frustum routines. what() is the message in UTF-8.
+// Bad input to the frustum routines. what() is the message in UTF-8, as the
+// routines have always given it; a window shows the text of textKey() in the
+// user's language instead.
 class EFrustumPatternError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
     QString message() const { return QString::fromUtf8(what()); }
+    // The text table's key of the message ("FrustumSizesNotPositive", ...);
+    // empty for a message of no routine here.
+    QString textKey() const;
 };
 
 // The sector of a frustum, mm and radians / degrees.

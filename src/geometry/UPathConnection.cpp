@@ -1,11 +1,14 @@
 // Chains and loops of connected shapes (see the header).
 #include "geometry/UPathConnection.h"
 
+#include "model/uEllipseGeometry.h"
+#include "model/uKVIntersections.h"
 #include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -65,6 +68,43 @@ ChainAttempt growChain(const std::vector<TKV_Path*>& shapes, std::size_t start, 
         if (!grown) break;
     }
     return attempt;
+}
+
+// A true ellipse's direction at a point of its curve (within kOnLineMmF of
+// it, inside an arc's sweep), for a point the segment test cannot place: the
+// drawn outline strays from the curve by up to 2.7e-4 of the radius, so the
+// exact points the crossing finder gives on a large ellipse lie farther from
+// it than that test reaches. The curve's tangent there, turned the way the
+// outline runs (as its nearest segment does).
+bool ellipseDirectionAt(TKV_Path& s, TPointF p, TPointF& direction) {
+    if (!isTrueEllipseShape(s)) return false;
+    const TEllipseCurve e = ellipseCurveOf(s, s.FShapeType == ShapeTypes::Arc);
+    const TVec2D q = e.nearestPoint(toVec2D(p));
+    if (!(std::hypot(q.x - p.X, q.y - p.Y) <= double(kOnLineMmF))) return false;
+    if (!IsPointOnCircularShape(toPointF(q), s)) return false;
+    TVec2D t = e.derivativeAt(e.paramOf(q));
+    const double tl = std::hypot(t.x, t.y);
+    if (!(tl > 0.0)) return false;
+    double nearest = std::numeric_limits<double>::infinity();
+    TVec2D along;
+    TPointF a;
+    for (const TPathPoint& pt : s.FData.points()) {
+        if (pt.Kind == TPathPointKind::LineTo && !isSamePoint(a, pt.Point, 0.0f)) {
+            const TVec2D d = toVec2D(pt.Point) - toVec2D(a);
+            const double l2 = dot(d, d);
+            const double u = std::clamp(dot(toVec2D(p) - toVec2D(a), d) / l2, 0.0, 1.0);
+            const TVec2D off = toVec2D(p) - (toVec2D(a) + d * u);
+            if (dot(off, off) < nearest) {
+                nearest = dot(off, off);
+                along = d;
+            }
+        }
+        a = pt.Point;
+    }
+    if (!std::isfinite(nearest)) return false;
+    if (dot(t, along) < 0.0) t = t * -1.0;
+    direction = toPointF(t * (1.0 / tl));
+    return true;
 }
 
 } // namespace
@@ -211,7 +251,17 @@ bool findSegmentDirectionAtPoint(const std::vector<TKV_Path*>& aShapes, TPointF 
             }
         }
     }
-    if (!bestShape) return false;
+    if (!bestShape) {
+        for (TKV_Path* s : aShapes) {
+            TPointF direction;
+            if (s && ellipseDirectionAt(*s, aPoint, direction)) {
+                aDirection = direction;
+                aShape = s;
+                return true;
+            }
+        }
+        return false;
+    }
     aDirection = calcUnitVector(bestA, bestB);
     aShape = bestShape;
     return true;

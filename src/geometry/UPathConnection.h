@@ -58,7 +58,10 @@ TRectF calcBoundaryOfShapes(const std::vector<TKV_Path*>& aShapes);
 // The straight outline segment under aPoint (within 0.01, foot inside the
 // segment): aDirection its unit vector in outline order, aShape its shape.
 // Of several, the smallest signed cross product wins, the first on a tie.
-// False (out values untouched) when there is none.
+// When there is none, the first true ellipse or elliptic arc (radii that
+// differ) whose curve passes within 0.01 of the point, inside its sweep:
+// its tangent there, turned the way its outline runs. False (out values
+// untouched) when there is neither.
 bool findSegmentDirectionAtPoint(const std::vector<TKV_Path*>& aShapes, TPointF aPoint, TPointF& aDirection,
                                  TKV_Path*& aShape);
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -82,6 +83,14 @@ float positionOnSegment(TPointF a, float length, float walked, TPointF p) {
     return walked + std::min(calcDistance(a, p), length);
 }
 
+// The distance of p from the segment a-b (its foot kept on the segment).
+double distanceToSegment(TPointF a, TPointF b, TPointF p) {
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    const double l2 = dx * dx + dy * dy;
+    const double t = l2 > 0.0 ? std::clamp(((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(double(p.X) - (a.X + t * dx), double(p.Y) - (a.Y + t * dy));
+}
+
 // Total, closedness and the positions of up to two points, in one walk.
 struct OutlineMeasure {
     float total = 0.0f;
@@ -89,18 +98,28 @@ struct OutlineMeasure {
     std::optional<float> pos[2];
 };
 
+// A point takes its position from the segment nearest to it among those it
+// belongs to in the loose sense (the first of equally near ones): where an
+// outline turns sharply, as at the tip of a narrow ellipse, segments of both
+// sides hold a point loosely, and the first of them may lie across the tip.
 OutlineMeasure measureOutline(const TPathData& data, TPointF p1, TPointF p2) {
     OutlineMeasure m;
     bool any = false;
     TPointF firstStart, lastEnd;
     const TPointF pts[2] = {p1, p2};
+    double nearest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     forEachWalkSegment(data, [&](TPointF a, TPointF b, float length, float walked) {
         if (!any) firstStart = a;
         any = true;
         lastEnd = b;
         m.total += length;
-        for (int k = 0; k < 2; ++k)
-            if (!m.pos[k] && isNearSegment(a, b, length, pts[k])) m.pos[k] = positionOnSegment(a, length, walked, pts[k]);
+        for (int k = 0; k < 2; ++k) {
+            if (!isNearSegment(a, b, length, pts[k])) continue;
+            const double d = distanceToSegment(a, b, pts[k]);
+            if (m.pos[k] && !(d < nearest[k])) continue;
+            nearest[k] = d;
+            m.pos[k] = positionOnSegment(a, length, walked, pts[k]);
+        }
     });
     m.closed = any && isSamePoint(firstStart, lastEnd, kEndTolerance);
     return m;

@@ -3,6 +3,7 @@
 
 #include "geometry/uNearbySearch.h"
 #include "model/UKorvel_geometry.h"
+#include "model/uEllipseGeometry.h"
 #include "model/uKVIntersections.h"
 #include "platform/ParallelRanges.h"
 #include "texts/uMultiLang.h"
@@ -89,20 +90,44 @@ bool lineTGapFoot(TPointF p, const TKV_Path& h, TPointF& foot, double& gap) {
     return true;
 }
 
-// H ("ARC") as a T-junction host of p: the radial foot on the arc itself,
-// away from its ends, a small gap from the circle.
+// The distances from an arc's centre between which its curve lies: both its
+// radius for a circular arc ((w + h) / 2, as it has always been read); the
+// smaller and the larger radius for an elliptic one.
+struct TArcReach {
+    double Inner = 0.0;
+    double Outer = 0.0;
+    bool host() const { return Outer > 0.0; }
+};
+bool isEllipticHost(double w, double h) { return hasEllipseRadii(w, h) && w > 0.0 && h > 0.0; }
+TArcReach arcReachOf(double w, double h) {
+    if (isEllipticHost(w, h)) return {std::min(w, h), std::max(w, h)};
+    const double r = (w + h) / 2.0;
+    return {r, r};
+}
+
+// H ("ARC") as a T-junction host of p: the foot on the arc itself (radial on
+// a circular arc, the nearest point of its own curve on an elliptic one),
+// away from its ends, a small gap from the curve.
 bool arcTGapFoot(TPointF p, TKV_Path& h, TPointF& foot, double& gap) {
-    const double r = (double(h.FWidth) + h.FHeight) / 2.0;
-    if (!(r > 0.0)) return false;
     const TPointF c = h.FCenter; // an arc's stored centre is its centre
-    const double vx = double(p.X) - c.X, vy = double(p.Y) - c.Y;
-    const double d = std::sqrt(vx * vx + vy * vy);
-    if (!(d > 0.0)) return false;
-    const double g = std::fabs(d - r);
-    // The gap from the circle, of singles (point, centre, radii) typed as decimals.
+    // The gap from the curve, of singles (point, centre, radii) typed as decimals.
     const double slack = coordinateSlack({p.X, p.Y, c.X, c.Y, h.FWidth, h.FHeight});
+    TPointF f;
+    double g = 0.0;
+    if (isEllipticHost(h.FWidth, h.FHeight)) {
+        const TVec2D n = ellipseCurveOf(h, true).nearestPoint(toVec2D(p));
+        g = std::hypot(double(p.X) - n.x, double(p.Y) - n.y);
+        f = toPointF(n);
+    } else {
+        const double r = (double(h.FWidth) + h.FHeight) / 2.0;
+        if (!(r > 0.0)) return false;
+        const double vx = double(p.X) - c.X, vy = double(p.Y) - c.Y;
+        const double d = std::sqrt(vx * vx + vy * vy);
+        if (!(d > 0.0)) return false;
+        g = std::fabs(d - r);
+        f = {static_cast<float>(c.X + vx * r / d), static_cast<float>(c.Y + vy * r / d)};
+    }
     if (!(g > kJoin + slack && g <= kGapLimit + slack)) return false;
-    const TPointF f{static_cast<float>(c.X + vx * r / d), static_cast<float>(c.Y + vy * r / d)};
     if (!IsPointOnCircularShape(f, h) || nearEitherEnd(f, h)) return false;
     foot = f;
     gap = g;
@@ -117,9 +142,11 @@ bool outsideGrownBox(TPointF p, TPointF a, TPointF b, double grow) {
            p.Y < std::min<double>(a.Y, b.Y) - grow || p.Y > std::max<double>(a.Y, b.Y) + grow;
 }
 bool farFromCircle(TPointF p, const TKV_Path& h) {
-    const double r = (double(h.FWidth) + h.FHeight) / 2.0;
+    const TArcReach a = arcReachOf(h.FWidth, h.FHeight);
     const double dx = double(p.X) - h.FCenter.X, dy = double(p.Y) - h.FCenter.Y;
-    return std::fabs(std::sqrt(dx * dx + dy * dy) - r) > kGapLimit + kBucketSlack;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (a.Inner == a.Outer) return std::fabs(d - a.Outer) > kGapLimit + kBucketSlack;
+    return d - a.Outer > kGapLimit + kBucketSlack || a.Inner - d > kGapLimit + kBucketSlack;
 }
 
 // The ids of the boxes filed in the cells of a and of b, ascending, each
@@ -457,7 +484,7 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
                                      std::max<double>(s->FStartPt.Y, s->FEndPt.Y) + grow});
             } else if (s->FShapeType == ShapeTypes::Arc) {
                 arcOf.push_back(i);
-                const double r = (double(s->FWidth) + s->FHeight) / 2.0;
+                const double r = arcReachOf(s->FWidth, s->FHeight).Outer;
                 if (r > 0.0)
                     arcBoxes.push_back({s->FCenter.X - r - grow, s->FCenter.Y - r - grow, s->FCenter.X + r + grow,
                                         s->FCenter.Y + r + grow});
@@ -720,7 +747,7 @@ public:
                             std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i};
         };
         auto arcBox = [&](const TCheckedKey& k, int i) {
-            const double r = (double(k.W) + k.H) / 2.0;
+            const double r = arcReachOf(k.W, k.H).Outer;
             return THostBox{k.CX - r - FReach, k.CY - r - FReach, k.CX + r + FReach, k.CY + r + FReach, i};
         };
         // Which lists each shape joins is told in ranges at once; the lists
@@ -733,7 +760,7 @@ public:
             if (nearQuery(k.SX, k.SY, FReach)) j |= kEndStart;
             if (nearQuery(k.EX, k.EY, FReach)) j |= kEndEnd;
             if (k.Type == ctLine && holdsQuery(lineBox(k, int(i)))) j |= kHost;
-            if (k.Type == ctArc && (double(k.W) + k.H) / 2.0 > 0.0 && holdsQuery(arcBox(k, int(i)))) j |= kHost;
+            if (k.Type == ctArc && arcReachOf(k.W, k.H).host() && holdsQuery(arcBox(k, int(i)))) j |= kHost;
             return j;
         });
         for (int i = 0; i < int(shapes.size()); ++i) {
@@ -806,7 +833,7 @@ public:
                                      std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow});
             } else if (k.Type == ctArc) {
                 FArcOf.push_back(i);
-                const double r = (double(k.W) + k.H) / 2.0;
+                const double r = arcReachOf(k.W, k.H).Outer;
                 if (r > 0.0)
                     arcBoxes.push_back({k.CX - r - grow, k.CY - r - grow, k.CX + r + grow, k.CY + r + grow});
                 else
@@ -980,22 +1007,24 @@ struct TReach {
     TBoxBuckets::Box Box;
     enum { Point, Segment, Circle } Kind = Point;
     TPointF A, B;        // the segment, or the circle's centre (A)
-    double Radius = 0;   // the circle's
+    double Radius = 0;   // the circle's; an elliptic arc's curve lies between
+    double Inner = 0;    // Inner and Radius from its centre
     double By = 0;       // how far it reaches
 };
 
 void addReachOf(const TCheckedKey& k, double slack, std::vector<TReach>& reaches) {
     const double reach = kReach + slack;
     for (TPointF p : {k.start(), k.end()})
-        reaches.push_back({{p.X - reach, p.Y - reach, p.X + reach, p.Y + reach}, TReach::Point, p, p, 0.0, reach});
+        reaches.push_back({{p.X - reach, p.Y - reach, p.X + reach, p.Y + reach}, TReach::Point, p, p, 0.0, 0.0, reach});
     if (k.Type == ctLine)
         reaches.push_back({{std::min<double>(k.SX, k.EX) - reach, std::min<double>(k.SY, k.EY) - reach,
                             std::max<double>(k.SX, k.EX) + reach, std::max<double>(k.SY, k.EY) + reach},
-                           TReach::Segment, k.start(), k.end(), 0.0, reach});
+                           TReach::Segment, k.start(), k.end(), 0.0, 0.0, reach});
     if (k.Type == ctArc) {
-        const double r = std::max(0.0, (double(k.W) + k.H) / 2.0);
+        const TArcReach a = arcReachOf(k.W, k.H);
+        const double r = std::max(0.0, a.Outer), inner = std::max(0.0, a.Inner);
         reaches.push_back({{k.CX - r - reach, k.CY - r - reach, k.CX + r + reach, k.CY + r + reach},
-                           TReach::Circle, {k.CX, k.CY}, {k.CX, k.CY}, r, reach});
+                           TReach::Circle, {k.CX, k.CY}, {k.CX, k.CY}, r, inner, reach});
     }
 }
 
@@ -1018,7 +1047,8 @@ bool reachHolds(const TReach& r, TPointF p) {
     }
     if (r.Kind == TReach::Circle) {
         const double d = std::hypot(double(p.X) - r.A.X, double(p.Y) - r.A.Y);
-        return std::fabs(d - r.Radius) <= by;
+        if (r.Inner == r.Radius) return std::fabs(d - r.Radius) <= by;
+        return d - r.Radius <= by && r.Inner - d <= by;
     }
     return true;
 }

@@ -3,9 +3,11 @@
 
 #include "geometry/uDrawingChecks.h"
 #include "model/UKorvel_geometry.h"
+#include "model/uEllipseGeometry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -54,7 +56,41 @@ private:
 
 } // namespace
 
+namespace {
+
+// refitArcToEnds for an elliptic arc: the same radii, so the same ellipse
+// moved. In the frame scaled by (1 / rx, 1 / ry) it is the unit circle, and
+// the circle's construction holds there: the centre on the perpendicular
+// bisector of the ends, sqrt(1 - h^2) from their middle. The sweep is the
+// ellipse parameter's, the long way round when the old one was.
+bool refitEllipticArcToEnds(TKV_Path& aArc, TPointF aStart, TPointF aEnd) {
+    const double rx = aArc.FWidth, ry = aArc.FHeight;
+    const TVec2D a{aStart.X / rx, aStart.Y / ry}, b{aEnd.X / rx, aEnd.Y / ry};
+    const TVec2D ab = b - a;
+    const double chord = std::sqrt(dot(ab, ab));
+    const double h = chord / 2.0;
+    if (!(chord > 0.0) || !(h < 1.0)) return false;
+    const TVec2D m = (a + b) * 0.5, n{-ab.y / chord, ab.x / chord};
+    const double k = std::sqrt(1.0 - h * h);
+    const TPointF c1 = toPoint((m.x + k * n.x) * rx, (m.y + k * n.y) * ry);
+    const TPointF c2 = toPoint((m.x - k * n.x) * rx, (m.y - k * n.y) * ry);
+    const TPointF old = aArc.GetCenter();
+    const TPointF centre = calcDistance(c1, old) <= calcDistance(c2, old) ? c1 : c2;
+    const auto param = [&](TPointF p) {
+        return std::atan2((double(p.Y) - centre.Y) / ry, (double(p.X) - centre.X) / rx) * 180.0 / std::numbers::pi;
+    };
+    double between = std::fmod(std::fabs(param(aEnd) - param(aStart)), 360.0);
+    if (between > 180.0) between = 360.0 - between;
+    if (std::fabs(aArc.FSweepAngle) > 180.0f) between = 360.0 - between;
+    const float sweep = static_cast<float>(aArc.FSweepAngle < 0.0f ? -between : between);
+    aArc.drawArcPath(centre, {aArc.FWidth, aArc.FHeight}, aStart, aEnd, sweep);
+    return true;
+}
+
+} // namespace
+
 bool refitArcToEnds(TKV_Path& aArc, TPointF aStart, TPointF aEnd) {
+    if (isTrueEllipseShape(aArc)) return refitEllipticArcToEnds(aArc, aStart, aEnd);
     const double r = (double(aArc.FWidth) + aArc.FHeight) / 2.0;
     if (!(r > 0.0)) return false;
     const double dx = double(aEnd.X) - aStart.X, dy = double(aEnd.Y) - aStart.Y;

@@ -15,7 +15,9 @@
 // two radii): of the two possible centres the one nearer the old centre, the
 // sweep keeping its sense and staying the long way round when it was longer
 // than a half turn. False, the arc unchanged, for a radius of 0 or less, ends
-// that coincide, or ends at least a diameter apart.
+// that coincide, or ends at least a diameter apart. An elliptic arc (radii
+// that differ) keeps both radii: its ellipse moves so that both ends lie on
+// it, the sweep measured by the ellipse parameter.
 bool refitArcToEnds(TKV_Path& aArc, TPointF aStart, TPointF aEnd);
 
 // Moves the start (aAtStart) or end of a "LINE", "BEZIER" or "ARC" to aPoint.

@@ -2,6 +2,7 @@
 #include "geometry/uTrimTool.h"
 
 #include "geometry/uSplitShapes.h"
+#include "model/uEllipseGeometry.h"
 #include "model/uKVIntersections.h"
 
 #include <cmath>
@@ -97,6 +98,11 @@ TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint) {
         TPointF foot;
         double distance = 0.0;
         return footOnSegment(aPoint, s.FStartPt, s.FEndPt, foot, distance) ? foot : aPoint;
+    }
+    if (isTrueEllipseShape(s)) {
+        // The foot on the ellipse's own curve (a radial projection would land
+        // off it wherever the radii differ).
+        return toPointF(ellipseCurveOf(s, isType(s, ShapeTypes::Arc)).nearestPoint(toVec2D(aPoint)));
     }
     if (isType(s, ShapeTypes::Arc) || isType(s, ShapeTypes::Ellipse)) {
         const double r = isType(s, ShapeTypes::Arc) ? (double(s.FWidth) + s.FHeight) / 2.0
@@ -244,6 +250,24 @@ TTrimPieces makeLineTrimPieces(TShapeList& aIdSource, const TKV_Path& aLine, TPo
     return pieces;
 }
 
+namespace {
+
+// How far an elliptic arc runs from its start to p (a point of it), as the
+// ellipse parameter turned the arc's way, signed as its sweep (degrees). A
+// point a hair before the start counts as the start, not as a full turn.
+float ellipticSweepTo(const TKV_Path& aArc, TPointF p) {
+    const TEllipseCurve e = ellipseCurveOf(aArc, true);
+    const double sweep = aArc.FSweepAngle;
+    double d = (e.paramOf(toVec2D(p)) - e.StartParam) * 180.0 / kPi;
+    if (sweep < 0.0) d = -d;
+    d = std::fmod(d, 360.0);
+    if (d < 0.0) d += 360.0;
+    if (d > std::fabs(sweep)) d = d > (std::fabs(sweep) + 360.0) / 2.0 ? 0.0 : std::fabs(sweep);
+    return static_cast<float>(sweep < 0.0 ? -d : d);
+}
+
+} // namespace
+
 void makeArcPieces(TShapeList& aIdSource, TKV_Path& aArc, std::unique_ptr<TKV_Path>& aPiece1,
                    std::unique_ptr<TKV_Path>& aPiece2, TPointF aFirst, TPointF aSecond) {
     aPiece1.reset();
@@ -252,6 +276,19 @@ void makeArcPieces(TShapeList& aIdSource, TKV_Path& aArc, std::unique_ptr<TKV_Pa
     const float l2 = aArc.calcLengthFromAPoint(aSecond, +1);
     const TPointF centre = aArc.GetCenter();
     const TPointF radii{aArc.FWidth, aArc.FHeight};
+    if (isTrueEllipseShape(aArc)) {
+        // An elliptic arc runs by its ellipse parameter, which angles about
+        // the centre do not measure: each piece's sweep is the parameter's.
+        if (roundToHundredth(l1) > kShortestArcPiece && !isSamePoint(aFirst, aArc.FStartPt, 0.0f)) {
+            aPiece1 = newPieceOf(aArc, aIdSource);
+            aPiece1->drawArcPath(centre, radii, aArc.FStartPt, aFirst, ellipticSweepTo(aArc, aFirst));
+        }
+        if (roundToHundredth(l2) > kShortestArcPiece && !isSamePoint(aSecond, aArc.FEndPt, 0.0f)) {
+            aPiece2 = newPieceOf(aArc, aIdSource);
+            aPiece2->drawArcPath(centre, radii, aSecond, aArc.FEndPt, aArc.FSweepAngle - ellipticSweepTo(aArc, aSecond));
+        }
+        return;
+    }
     // Beyond half the circumference the piece goes the long way round.
     const double halfCircumference = kPi * double(aArc.FWidth);
 

@@ -16,10 +16,12 @@
 #include <vector>
 
 // The point of aShape nearest to aPoint. "LINE": the foot on the segment.
-// "ARC" and "ELLIPSE": the radial projection onto the full circle of radius
-// (FWidth + FHeight) / 2 (arc) or / 4 (ellipse), not limited to an arc's
-// sweep. "BEZIER": the nearest point of the polyline through its outline
-// points. No shape, any other type, or a degenerate shape: aPoint itself.
+// "ARC" and "ELLIPSE" whose radii differ (a true ellipse): the nearest point
+// of the whole ellipse; others: the radial projection onto the full circle of
+// radius (FWidth + FHeight) / 2 (arc) or / 4 (ellipse); neither limited to an
+// arc's sweep.
+// "BEZIER": the nearest point of the polyline through its outline points. No
+// shape, any other type, or a degenerate shape: aPoint itself.
 TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint);
 
 // Appends the points of a "LINE", "ARC", "BEZIER" or "ELLIPSE" nearest to the
@@ -78,7 +80,8 @@ TTrimPieces makeLineTrimPieces(TShapeList& aIdSource, const TKV_Path& aLine, TPo
 // The parts of an "ARC" outside aFirst (nearer its start) and aSecond (nearer
 // its end): start..aFirst and aSecond..end, each with the sign of the arc's
 // sweep, made only when its length along the arc, rounded to 0.01, is above
-// 0.4 and its inner point is not the arc's end (to 0.01).
+// 0.4 and its inner point is not the arc's end (to 0.01). An elliptic arc's
+// pieces sweep the ellipse parameter from the arc's own to the point's.
 void makeArcPieces(TShapeList& aIdSource, TKV_Path& aArc, std::unique_ptr<TKV_Path>& aPiece1,
                    std::unique_ptr<TKV_Path>& aPiece2, TPointF aFirst, TPointF aSecond);
 

@@ -75,14 +75,17 @@ void TKV_Path::cleanPathData() { ::cleanPathData(FData); }
 // ---- Unit routines ---------------------------------------------------------------
 
 float calcAngleOnCircle(TPointF centre, TPointF point, TPointF radius) {
-    double c = (static_cast<double>(point.X) - centre.X) / radius.X;
-    if (std::isnan(c)) c = 1.0;  // zero radius and zero offset: call it angle 0
-    // Limiting before rounding gives the same value and keeps the product in range.
-    c = std::clamp(c, -1.0, 1.0);
-    c = static_cast<double>(rounding::roundTiesToEven(c * 100000.0)) / 100000.0;
-    double angle = std::acos(c) * kRadToDeg;
-    if (centre.Y > point.Y) angle = -angle;
-    return static_cast<float>(angle);
+    // The point's parameter on the ellipse of these radii (on a circle its
+    // polar angle), from both offsets: exact all round. The arc cosine of the
+    // x offset alone, rounded to five decimals, was off by up to 0.003 radian
+    // near 0 and 180 degrees, so a large arc's outline began up to 1.5 mm
+    // (radius 500) away from its own start point and its neighbour's end.
+    const double dx = static_cast<double>(point.X) - centre.X;
+    const double dy = static_cast<double>(point.Y) - centre.Y;
+    const double x = radius.X > 0.0f ? dx / radius.X : dx;
+    const double y = radius.Y > 0.0f ? dy / radius.Y : dy;
+    if (!(std::isfinite(x) && std::isfinite(y)) || (x == 0.0 && y == 0.0)) return 0.0f;
+    return static_cast<float>(std::atan2(y, x) * kRadToDeg);
 }
 
 float arcFlattenTolerance(float radiusX) {

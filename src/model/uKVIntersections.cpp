@@ -1,13 +1,18 @@
 // The shape-pair intersection finder (see the header). Every difference,
 // product, root and tolerance test is formed in double precision; found
-// points are stored in single precision.
+// points are stored in single precision. Circles and circular arcs are met in
+// closed form; a true ellipse (an "ELLIPSE" or "ARC" whose radii differ) by a
+// segment in closed form and by any other curve through a root search on the
+// exact curves.
 #include "model/uKVIntersections.h"
 #include "model/UPathSegments.h"
+#include "model/uEllipseGeometry.h"
 #include "platform/TVec2D.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -25,6 +30,12 @@ constexpr double kZeroSweep = 1e-6;        // degrees
 constexpr double kFullSweep = 359.999999;  // degrees
 constexpr double kSweepSlack = 1e-6;       // degrees
 constexpr int kBezierTangentSamples = 250; // t = i / 250
+
+// True ellipses.
+constexpr double kTouchGap = 0.005;     // mm: curves this close that do not cross touch (the slack of two circles)
+constexpr double kLeafLength = 1e-3;    // mm of curve: the search for closest approaches refines no finer
+constexpr int kSearchBudget = 50000;    // curve evaluations of one pair before the search stops refining
+constexpr int kBisectionSteps = 200;    // a bisection ends sooner, when the midpoint meets an end
 
 enum class Kind { Line, Ellipse, Arc, Bezier, Other };
 
@@ -239,11 +250,68 @@ double NearestBezierParam(const TKV_Path& shape, TPointF point) {
     return double(bestI) / kBezierTangentSamples;
 }
 
+// ---- True ellipses: the curve, the on-curve test, the tangent ------------------------------
+
+// An "ELLIPSE" or "ARC" whose radii differ; circles keep the closed forms.
+bool isTrueEllipse(const TKV_Path& s) {
+    if (!hasEllipseRadii(s.FWidth, s.FHeight)) return false;
+    const Kind k = kindOf(s);
+    return k == Kind::Ellipse || k == Kind::Arc;
+}
+
+TEllipseCurve trueEllipseOf(const TKV_Path& s) { return ellipseCurveOf(s, kindOf(s) == Kind::Arc); }
+
+// The circle's |d^2 - r^2| <= 0.0005 max(r^2, 1) in the normalised form
+// |(dx/rx)^2 + (dy/ry)^2 - 1| <= 0.0005 max(1, 1 / (rx ry)): the same test
+// for rx = ry, read as a fraction of the radius.
+double onEllipseTolerance(const TEllipseCurve& e) { return kOnCircle * std::max(1.0, 1.0 / std::fabs(e.Rx * e.Ry)); }
+
+bool IsOnEllipse(TPointF point, const TEllipseCurve& e) {
+    return std::fabs(e.normalisedRadiusSquared(toVec2D(point)) - 1.0) <= onEllipseTolerance(e);
+}
+
+Vec EllipseTangentAt(const TEllipseCurve& e, TPointF point) {
+    return NormalizeVector(e.derivativeAt(e.paramOf(toVec2D(point))));
+}
+
+// The angle ap (degrees, folded) lies in the sweep that starts at a0 (folded)
+// and runs through the signed sweep, with the slack at its end.
+bool IsWithinSweepDeg(double a0, double ap, double sweep) {
+    double delta, span;
+    if (sweep > 0.0) {
+        delta = AngleDifferenceDeg(a0, ap);
+        span = sweep;
+    } else {
+        delta = AngleDifferenceDeg(ap, a0);
+        span = -sweep;
+    }
+    return delta <= span + kSweepSlack;
+}
+
+// IsPointOnCircularShape for a true ellipse: on the curve (normalised test),
+// then for an arc its parameter within the sweep that starts at the
+// parameter of FStartPt, or within 0.008 of an end.
+bool IsPointOnEllipticShape(TPointF point, const TKV_Path& shape) {
+    const TEllipseCurve e = trueEllipseOf(shape);
+    if (!IsOnEllipse(point, e)) return false;
+    if (IsShapeEndPoint(shape, point, kCoincide)) return true;
+    if (!e.IsArc) return true;
+    const double sweep = shape.FSweepAngle;
+    if (std::fabs(sweep) <= kZeroSweep) return false;
+    if (std::fabs(sweep) >= kFullSweep) return true;
+    constexpr double kDeg = 180.0 / std::numbers::pi;
+    return IsWithinSweepDeg(NormalizeAngle360(e.StartParam * kDeg),
+                            NormalizeAngle360(e.paramOf(toVec2D(point)) * kDeg), sweep);
+}
+
 Vec ShapeTangentAt(TKV_Path& shape, TPointF point) {
     switch (kindOf(shape)) {
     case Kind::Line: return LineDirection(shape.FStartPt, shape.FEndPt);
     case Kind::Ellipse:
-    case Kind::Arc: return CircleTangentAt(shape.GetCenter(), point);
+    case Kind::Arc:
+        if (hasEllipseRadii(shape.FWidth, shape.FHeight))
+            return EllipseTangentAt(ellipseCurveOf(shape, kindOf(shape) == Kind::Arc), point);
+        return CircleTangentAt(shape.GetCenter(), point);
     case Kind::Bezier:
         return CubicBezierTangent(toVec2D(shape.FStartPt), toVec2D(shape.FBezierCp1), toVec2D(shape.FBezierCp2),
                                   toVec2D(shape.FEndPt), NearestBezierParam(shape, point));
@@ -338,6 +406,401 @@ Candidates IntersectCircles(const TShapeCircle& c1, const TShapeCircle& c2) {
     return out;
 }
 
+// ---- Primitives of true ellipses ------------------------------------------------------------
+//
+// They hand back their finds with the crossing already decided from the
+// exact curves (a root's tangents where it lies, a touch never crossing), not
+// from the single-precision point.
+
+struct TEllipseFind {
+    TPointF Point;
+    bool Crossing = false;
+};
+using EllipseFinds = std::vector<TEllipseFind>; // a handful at most
+
+void AddUniqueFind(EllipseFinds& list, Vec point, bool crossing) {
+    const TPointF p = toPointF(point);
+    for (const TEllipseFind& f : list)
+        if (PointsCoincide(f.Point, p, kCoincide)) return;
+    list.push_back({p, crossing});
+}
+
+// A segment against a true ellipse: in the frame where the ellipse is the
+// unit circle the segment keeps its parameter, so the roots come in closed
+// form. The parameter range is the circle's (-0.008 to 1.008 of the
+// segment). A segment that passes within kTouchGap of the ellipse's point
+// whose tangent runs along it, missing it or cutting off a sliver no thicker
+// at angles that are no crossing, touches it once, halfway between that
+// point and its foot on the segment.
+EllipseFinds IntersectSegmentEllipse(TPointF A, TPointF B, const TEllipseCurve& e) {
+    EllipseFinds out;
+    const Vec a = toVec2D(A), b = toVec2D(B);
+    const Vec d = b - a;
+    const double L2 = dot(d, d);
+    if (L2 <= kTiny) {
+        if (IsOnEllipse(A, e)) out.push_back({A, true});
+        return out;
+    }
+    const Vec an{(a.x - e.Centre.x) / e.Rx, (a.y - e.Centre.y) / e.Ry};
+    const Vec dn{d.x / e.Rx, d.y / e.Ry};
+    const double n2 = dot(dn, dn);
+    const double t0 = -dot(an, dn) / n2;
+    const Vec f = an + dn * t0; // the foot of the centre, unit-circle frame
+    const double m = dot(f, f);
+    constexpr double lo = -kCoincide, hi = 1.0 + kCoincide;
+
+    // The ellipse's point whose tangent runs along the segment, on the
+    // segment's side (none for a segment through the centre), and its foot.
+    bool touches = false;
+    Vec touch, foot;
+    double s = 0.0;
+    const double fl = std::sqrt(m);
+    if (fl > kTiny) {
+        touch = {e.Centre.x + e.Rx * f.x / fl, e.Centre.y + e.Ry * f.y / fl};
+        s = dot(touch - a, d) / L2;
+        foot = LerpSegment(a, b, s);
+        touches = length(touch - foot) <= kTouchGap;
+    }
+    auto addTouch = [&] {
+        if (s >= lo && s <= hi) out.push_back({toPointF((touch + foot) * 0.5), false});
+        return out;
+    };
+    if (m >= 1.0) return touches ? addTouch() : out;
+
+    const double h = std::sqrt(1.0 - m) / std::sqrt(n2);
+    const Vec p1 = LerpSegment(a, b, t0 - h), p2 = LerpSegment(a, b, t0 + h);
+    const bool crossing1 = IsCrossingAngle(d, e.derivativeAt(e.paramOf(p1)));
+    const bool crossing2 = IsCrossingAngle(d, e.derivativeAt(e.paramOf(p2)));
+    if (touches && !crossing1 && !crossing2) return addTouch();
+    if (t0 - h >= lo && t0 - h <= hi) AddUniqueFind(out, p1, crossing1);
+    if (t0 + h >= lo && t0 + h <= hi) AddUniqueFind(out, p2, crossing2);
+    return out;
+}
+
+// A curve searched for its meetings with an ellipse: an ellipse by its
+// parameter or a Bezier's cubic by t, over [From, To], with bounds of the
+// lengths of its first three derivatives there.
+struct TSearchCurve {
+    bool IsCubic = false;
+    TEllipseCurve Ellipse;
+    std::array<Vec, 4> P{};
+    double From = 0.0, To = 0.0;
+    double Speed = 0.0, Accel = 0.0, Jerk = 0.0;
+
+    void eval(double u, Vec& p, Vec& d1, Vec& d2) const {
+        if (!IsCubic) {
+            const double c = std::cos(u), s = std::sin(u);
+            p = {Ellipse.Centre.x + Ellipse.Rx * c, Ellipse.Centre.y + Ellipse.Ry * s};
+            d1 = {-Ellipse.Rx * s, Ellipse.Ry * c};
+            d2 = {-Ellipse.Rx * c, -Ellipse.Ry * s};
+            return;
+        }
+        const double v = 1.0 - u;
+        p = CubicBezierPoint(P[0], P[1], P[2], P[3], u);
+        d1 = (P[1] - P[0]) * (3.0 * v * v) + (P[2] - P[1]) * (6.0 * v * u) + (P[3] - P[2]) * (3.0 * u * u);
+        d2 = (P[2] - P[1] * 2.0 + P[0]) * (6.0 * v) + (P[3] - P[2] * 2.0 + P[1]) * (6.0 * u);
+    }
+    Vec pointAt(double u) const {
+        Vec p, d1, d2;
+        eval(u, p, d1, d2);
+        return p;
+    }
+    Vec derivativeAt(double u) const {
+        Vec p, d1, d2;
+        eval(u, p, d1, d2);
+        return d1;
+    }
+};
+
+// An ellipse searched over the whole turn, an arc over its sweep and a
+// little beyond (its ends take finds within 0.008 of them).
+TSearchCurve searchCurveOf(const TEllipseCurve& e, double sweepDeg) {
+    TSearchCurve c;
+    c.Ellipse = e;
+    c.Speed = c.Accel = c.Jerk = e.maxRadius();
+    if (e.IsArc && std::fabs(sweepDeg) < kFullSweep) {
+        const double beyond = std::min(std::numbers::pi, 4.0 * kCoincide / e.minRadius());
+        c.From = std::min(e.StartParam, e.StartParam + e.Sweep) - beyond;
+        c.To = std::max(e.StartParam, e.StartParam + e.Sweep) + beyond;
+    } else {
+        c.From = 0.0;
+        c.To = 2.0 * std::numbers::pi;
+    }
+    return c;
+}
+
+// A cubic over t from 0 to 1, reaching about 0.008 beyond each end as a
+// segment does; the derivative bounds are those of the control polygon,
+// widened for that reach.
+TSearchCurve searchCurveOf(Vec p0, Vec p1, Vec p2, Vec p3) {
+    TSearchCurve c;
+    c.IsCubic = true;
+    c.P = {p0, p1, p2, p3};
+    c.Speed = 3.0 * std::max({length(p1 - p0), length(p2 - p1), length(p3 - p2)});
+    c.Accel = 6.0 * std::max(length(p2 - p1 * 2.0 + p0), length(p3 - p2 * 2.0 + p1));
+    c.Jerk = 6.0 * length(p3 - p2 * 3.0 + p1 * 3.0 - p0);
+    auto reach = [](double speed) { return speed > kTiny ? std::min(kCoincide / speed, 0.01) : 0.0; };
+    c.From = -reach(3.0 * length(p1 - p0));
+    c.To = 1.0 + reach(3.0 * length(p3 - p2));
+    c.Speed = c.Speed * 1.1 + c.Accel * 0.02;
+    c.Accel = c.Accel * 1.1 + c.Jerk * 0.02;
+    return c;
+}
+
+// The ellipse met, as q(p) = (p - C)^T W (p - C) - 1 with W = diag(1/rx^2, 1/ry^2):
+// negative inside, 0 on the curve.
+struct TImplicitEllipse {
+    TEllipseCurve Curve;
+    double Wx = 0.0, Wy = 0.0, WMax = 0.0;
+    explicit TImplicitEllipse(const TEllipseCurve& e)
+        : Curve(e), Wx(1.0 / (e.Rx * e.Rx)), Wy(1.0 / (e.Ry * e.Ry)), WMax(std::max(Wx, Wy)) {}
+};
+
+// The meetings of a curve with an ellipse: the roots of q along the curve,
+// and touches where the curve comes within kTouchGap of the ellipse at a
+// closest approach (q' = 0) without crossing it, or crosses it twice around
+// one with the sliver between no thicker than that.
+//
+// The parameter range is cut into intervals. An interval is passed over when
+// q keeps one sign and, by the bound of |q''| over it, stays farther from 0
+// than the touch band; q is monotonic on it when q' keeps one sign and, by
+// the bound of |q'''|, cannot reach 0, and then it holds a root exactly when
+// its ends differ in sign (found by bisection). Others are halved until they
+// are kLeafLength long, where a sign change of q' gives the closest approach
+// (by bisection) that splits the leaf into two monotonic parts. Every root is
+// exact to rounding on both curves; no two roots farther apart than a leaf
+// are lost.
+// Cost: one evaluation per interval far from the ellipse, a few dozen per
+// root or closest approach near it; kSearchBudget at most (then the leaves
+// are taken as they stand).
+class TMeetingSearch {
+public:
+    TMeetingSearch(const TSearchCurve& a, const TImplicitEllipse& b) : A(a), B(b) {
+        if (A.IsCubic) return;
+        // Along an ellipse q is a trigonometric polynomial,
+        // q = c0 + a1 cos u + b1 sin u + a2 cos 2u, whose coefficients bound
+        // its derivatives over the whole turn far more tightly.
+        const Vec o = A.Ellipse.Centre - B.Curve.Centre;
+        const double a1 = 2.0 * B.Wx * o.x * A.Ellipse.Rx, b1 = 2.0 * B.Wy * o.y * A.Ellipse.Ry;
+        const double a2 = (B.Wx * A.Ellipse.Rx * A.Ellipse.Rx - B.Wy * A.Ellipse.Ry * A.Ellipse.Ry) / 2.0;
+        FTrigBound2 = std::hypot(a1, b1) + 4.0 * std::fabs(a2);
+        FTrigBound3 = std::hypot(a1, b1) + 8.0 * std::fabs(a2);
+    }
+
+    EllipseFinds run() {
+        const double range = A.To - A.From;
+        if (!(range > 0.0) || !std::isfinite(range) || !std::isfinite(A.Speed) || !std::isfinite(B.WMax)) return {};
+        const double step = std::max(0.5 * B.Curve.maxRadius(), kLeafLength);
+        const int n = int(std::clamp(std::ceil(A.Speed * range / step), 8.0, 1024.0));
+        TSample prev = sample(A.From);
+        for (int i = 1; i <= n; ++i) {
+            const TSample next = sample(i == n ? A.To : A.From + range * i / n);
+            examine(prev, next, 0);
+            prev = next;
+        }
+        return finds();
+    }
+
+private:
+    struct TSample {
+        double U = 0.0;
+        Vec P;
+        double Q = 0.0, Q1 = 0.0, Q2 = 0.0;
+    };
+    enum class Found { Root, Touch, Sliver };
+    struct TFound {
+        Found Kind;
+        double U;
+        Vec Point;
+    };
+
+    TSample sample(double u) {
+        ++FEvaluations;
+        TSample s;
+        s.U = u;
+        Vec d1, d2;
+        A.eval(u, s.P, d1, d2);
+        const Vec r = s.P - B.Curve.Centre;
+        s.Q = B.Wx * r.x * r.x + B.Wy * r.y * r.y - 1.0;
+        s.Q1 = 2.0 * (B.Wx * r.x * d1.x + B.Wy * r.y * d1.y);
+        s.Q2 = 2.0 * (B.Wx * d1.x * d1.x + B.Wy * d1.y * d1.y) + 2.0 * (B.Wx * r.x * d2.x + B.Wy * r.y * d2.y);
+        return s;
+    }
+
+    static bool sameSign(double x, double y) { return (x > 0.0 && y > 0.0) || (x < 0.0 && y < 0.0); }
+    double gradient(Vec p) const {
+        const Vec r = p - B.Curve.Centre;
+        return 2.0 * std::hypot(B.Wx * r.x, B.Wy * r.y);
+    }
+
+    void examine(const TSample& a, const TSample& b, int depth) {
+        const double h = b.U - a.U;
+        const double arc = A.Speed * h;
+        const Vec c = B.Curve.Centre;
+        const double dmax = std::max(length(a.P - c), length(b.P - c)) + arc / 2.0;
+        const double m2 = std::min(2.0 * B.WMax * (A.Speed * A.Speed + dmax * A.Accel), FTrigBound2);
+        const double band = kTouchGap * (std::max(gradient(a.P), gradient(b.P)) + B.WMax * arc) +
+                            B.WMax * kTouchGap * kTouchGap;
+        if (sameSign(a.Q, b.Q) && std::min(std::fabs(a.Q), std::fabs(b.Q)) - m2 * h * h / 8.0 > band) return;
+        const double m3 = std::min(B.WMax * (6.0 * A.Speed * A.Accel + 2.0 * dmax * A.Jerk), FTrigBound3);
+        if (sameSign(a.Q1, b.Q1) && std::min(std::fabs(a.Q1), std::fabs(b.Q1)) > m3 * h * h / 8.0) {
+            rootBetween(a, b);
+            return;
+        }
+        if (arc <= kLeafLength || FEvaluations >= kSearchBudget || depth >= 64) {
+            if (!sameSign(a.Q1, b.Q1) && (a.Q1 != 0.0 || b.Q1 != 0.0)) {
+                const TSample e = closestApproach(a, b);
+                rootBetween(a, e);
+                rootBetween(e, b);
+                considerApproach(e);
+            } else {
+                rootBetween(a, b);
+            }
+            return;
+        }
+        const TSample m = sample(a.U + h / 2.0);
+        examine(a, m, depth + 1);
+        examine(m, b, depth + 1);
+    }
+
+    // The root of q on an interval where q is monotonic, when its ends differ
+    // in sign: Newton steps kept inside the shrinking bracket, a halving
+    // whenever a step would leave it or gain too little, until the step is
+    // lost in the parameter's rounding.
+    void rootBetween(const TSample& a, const TSample& b) {
+        if (a.Q == 0.0) add(Found::Root, a.U, a.P);
+        if (b.Q == 0.0) add(Found::Root, b.U, b.P);
+        if (!((a.Q < 0.0 && b.Q > 0.0) || (a.Q > 0.0 && b.Q < 0.0))) return;
+        double lo = a.U, hi = b.U; // lo < root < hi; q has a's sign at lo
+        double u = lo + (hi - lo) / 2.0;
+        double lastStep = hi - lo, step = lastStep;
+        TSample s = sample(u);
+        for (int i = 0; i < kBisectionSteps && s.Q != 0.0; ++i) {
+            if (sameSign(s.Q, a.Q)) lo = u;
+            else hi = u;
+            const double rounding = 4.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(u));
+            const double newtonStep = s.Q1 != 0.0 ? -s.Q / s.Q1 : std::numeric_limits<double>::infinity();
+            if (std::fabs(newtonStep) <= rounding) break;
+            const double newton = u + newtonStep;
+            const bool halve = !(newton > lo && newton < hi) || std::fabs(2.0 * newtonStep) > std::fabs(lastStep);
+            const double next = halve ? lo + (hi - lo) / 2.0 : newton;
+            if (next <= lo || next >= hi) break;
+            lastStep = step;
+            step = next - u;
+            u = next;
+            s = sample(u);
+        }
+        add(Found::Root, u, s.P);
+    }
+
+    // The zero of q' between a and b (their q' differ in sign), by bisection
+    // to a millionth of a leaf: it places a touch and splits a leaf into two
+    // monotonic parts, neither of which needs it finer.
+    TSample closestApproach(const TSample& a, const TSample& b) {
+        if (a.Q1 == 0.0) return a;
+        if (b.Q1 == 0.0) return b;
+        TSample lo = a, hi = b;
+        for (int i = 0; i < kBisectionSteps; ++i) {
+            const double mid = lo.U + (hi.U - lo.U) / 2.0;
+            if (mid <= lo.U || mid >= hi.U || A.Speed * (hi.U - lo.U) <= kLeafLength * 1e-6) break;
+            const TSample m = sample(mid);
+            if (m.Q1 == 0.0) return m;
+            if (sameSign(m.Q1, lo.Q1)) lo = m;
+            else hi = m;
+        }
+        return std::fabs(lo.Q1) <= std::fabs(hi.Q1) ? lo : hi;
+    }
+
+    // A closest approach within kTouchGap of the ellipse: where |q| is least
+    // (q and q'' of one sign) a touch; where it is greatest, between two
+    // roots, the middle of a sliver (those roots may make one touch).
+    void considerApproach(const TSample& e) {
+        if (e.Q == 0.0) return;
+        const Vec n = B.Curve.nearestPoint(e.P);
+        if (length(n - e.P) > kTouchGap) return;
+        add(sameSign(e.Q, e.Q2) ? Found::Touch : Found::Sliver, e.U, (e.P + n) * 0.5);
+    }
+
+    void add(Found kind, double u, Vec p) { FFound.push_back({kind, u, p}); }
+
+    // In the curve's order: a sliver with a root on either side becomes one
+    // touch in place of the three; other slivers go. A find repeated at a
+    // sample that two intervals share counts once.
+    EllipseFinds finds() {
+        std::sort(FFound.begin(), FFound.end(), [](const TFound& x, const TFound& y) { return x.U < y.U; });
+        std::vector<TFound> kept;
+        for (const TFound& f : FFound) {
+            if (!kept.empty() && kept.back().Kind == f.Kind && kept.back().U == f.U) continue;
+            kept.push_back(f);
+        }
+        auto crossing = [this](const TFound& f) {
+            return IsCrossingAngle(A.derivativeAt(f.U), B.Curve.derivativeAt(B.Curve.paramOf(f.Point)));
+        };
+        EllipseFinds out;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const TFound& f = kept[i];
+            if (f.Kind == Found::Sliver) continue;
+            if (f.Kind == Found::Touch) {
+                AddUniqueFind(out, f.Point, false);
+                continue;
+            }
+            // Two roots around a thin sliver whose curves run parallel at both
+            // are one touch; crossing at an angle they stay two.
+            if (i + 2 < kept.size() && kept[i + 1].Kind == Found::Sliver && kept[i + 2].Kind == Found::Root &&
+                !crossing(f) && !crossing(kept[i + 2])) {
+                AddUniqueFind(out, kept[i + 1].Point, false);
+                i += 2;
+                continue;
+            }
+            AddUniqueFind(out, f.Point, crossing(f));
+        }
+        return out;
+    }
+
+    const TSearchCurve& A;
+    const TImplicitEllipse& B;
+    // Bounds of |q''| and |q'''| over the whole range; none for a cubic.
+    double FTrigBound2 = std::numeric_limits<double>::infinity();
+    double FTrigBound3 = std::numeric_limits<double>::infinity();
+    int FEvaluations = 0;
+    std::vector<TFound> FFound;
+};
+
+// Two ellipses with the same centre and radii are one curve: no points, as
+// for identical circles.
+bool IsSameEllipse(const TEllipseCurve& a, const TEllipseCurve& b) {
+    const double scale = std::max({1.0, std::fabs(a.Centre.x), std::fabs(a.Centre.y), a.maxRadius()});
+    const double tol = 1e-9 * scale;
+    return std::fabs(a.Centre.x - b.Centre.x) <= tol && std::fabs(a.Centre.y - b.Centre.y) <= tol &&
+           std::fabs(std::fabs(a.Rx) - std::fabs(b.Rx)) <= tol && std::fabs(std::fabs(a.Ry) - std::fabs(b.Ry)) <= tol;
+}
+
+// Two conics, at least one a true ellipse: the curve walked is the one that
+// costs less (shorter against the other's smaller radius); the other is met
+// in its implicit form. An arc that is met is taken whole here and filtered
+// by the caller.
+EllipseFinds IntersectEllipses(const TKV_Path& s1, const TKV_Path& s2) {
+    const TEllipseCurve e1 = ellipseCurveOf(s1, kindOf(s1) == Kind::Arc);
+    const TEllipseCurve e2 = ellipseCurveOf(s2, kindOf(s2) == Kind::Arc);
+    if (!(e1.minRadius() > kTiny) || !(e2.minRadius() > kTiny) || IsSameEllipse(e1, e2)) return {};
+    const TSearchCurve c1 = searchCurveOf(e1, s1.FSweepAngle);
+    const TSearchCurve c2 = searchCurveOf(e2, s2.FSweepAngle);
+    const double cost1 = c1.Speed * (c1.To - c1.From) / e2.minRadius();
+    const double cost2 = c2.Speed * (c2.To - c2.From) / e1.minRadius();
+    const TImplicitEllipse met(cost1 <= cost2 ? e2 : e1);
+    return TMeetingSearch(cost1 <= cost2 ? c1 : c2, met).run();
+}
+
+// A Bezier's exact cubic against a true ellipse (the whole of an arc).
+EllipseFinds IntersectCubicEllipse(const TKV_Path& bezier, const TKV_Path& other) {
+    const TEllipseCurve e = ellipseCurveOf(other, kindOf(other) == Kind::Arc);
+    if (!(e.minRadius() > kTiny)) return {};
+    const TSearchCurve c = searchCurveOf(toVec2D(bezier.FStartPt), toVec2D(bezier.FBezierCp1),
+                                         toVec2D(bezier.FBezierCp2), toVec2D(bezier.FEndPt));
+    const TImplicitEllipse met(e);
+    return TMeetingSearch(c, met).run();
+}
+
 // ---- Recording ----------------------------------------------------------------------------
 
 void AddShapeIntersection(TIntersectionList& result, TPointF point, TKV_Path& first, TKV_Path& second,
@@ -377,6 +840,17 @@ void recordCandidates(TIntersectionList& result, const Candidates& candidates, T
     }
 }
 
+// The finds of a true ellipse's primitive, in order, through the arcs'
+// filters; their crossing flags come with them.
+void recordFinds(TIntersectionList& result, const EllipseFinds& finds, TKV_Path& first, TKV_Path& second,
+                 TKV_Path* arcFilter1 = nullptr, TKV_Path* arcFilter2 = nullptr) {
+    for (const TEllipseFind& f : finds) {
+        if (arcFilter1 && !IsPointOnCircularShape(f.Point, *arcFilter1)) continue;
+        if (arcFilter2 && !IsPointOnCircularShape(f.Point, *arcFilter2)) continue;
+        AddShapeIntersection(result, f.Point, first, second, f.Crossing);
+    }
+}
+
 // ---- Pair routines --------------------------------------------------------------------------
 
 void IntersectLineLine(TIntersectionList& r, TKV_Path& l1, TKV_Path& l2) {
@@ -384,30 +858,57 @@ void IntersectLineLine(TIntersectionList& r, TKV_Path& l1, TKV_Path& l2) {
 }
 
 void IntersectLineCircle(TIntersectionList& r, TKV_Path& line, TKV_Path& ellipse) {
+    if (isTrueEllipse(ellipse)) {
+        recordFinds(r, IntersectSegmentEllipse(line.FStartPt, line.FEndPt, trueEllipseOf(ellipse)), line, ellipse);
+        return;
+    }
     recordCandidates(r, IntersectSegmentCircle(line.FStartPt, line.FEndPt, GetShapeCircle(ellipse)), line, ellipse);
 }
 
 void IntersectLineArc(TIntersectionList& r, TKV_Path& line, TKV_Path& arc) {
+    if (isTrueEllipse(arc)) {
+        recordFinds(r, IntersectSegmentEllipse(line.FStartPt, line.FEndPt, trueEllipseOf(arc)), line, arc, &arc);
+        return;
+    }
     recordCandidates(r, IntersectSegmentCircle(line.FStartPt, line.FEndPt, GetShapeCircle(arc)), line, arc, &arc);
 }
 
 void IntersectCircleCircle(TIntersectionList& r, TKV_Path& e1, TKV_Path& e2) {
+    if (isTrueEllipse(e1) || isTrueEllipse(e2)) {
+        recordFinds(r, IntersectEllipses(e1, e2), e1, e2);
+        return;
+    }
     recordCandidates(r, IntersectCircles(GetShapeCircle(e1), GetShapeCircle(e2)), e1, e2);
 }
 
 void IntersectArcCircle(TIntersectionList& r, TKV_Path& arc, TKV_Path& ellipse) {
+    if (isTrueEllipse(arc) || isTrueEllipse(ellipse)) {
+        recordFinds(r, IntersectEllipses(arc, ellipse), arc, ellipse, &arc);
+        return;
+    }
     recordCandidates(r, IntersectCircles(GetShapeCircle(arc), GetShapeCircle(ellipse)), arc, ellipse, &arc);
 }
 
 void IntersectArcArc(TIntersectionList& r, TKV_Path& a1, TKV_Path& a2) {
+    if (isTrueEllipse(a1) || isTrueEllipse(a2)) {
+        recordFinds(r, IntersectEllipses(a1, a2), a1, a2, &a1, &a2);
+        return;
+    }
     recordCandidates(r, IntersectCircles(GetShapeCircle(a1), GetShapeCircle(a2)), a1, a2, &a1, &a2);
 }
 
 // The curve's pieces are walked where its outline stands (a pair is met far
 // more often than a curve changes, so no list of them is made per pair).
 void IntersectBezierShape(TIntersectionList& r, TKV_Path& bezier, TKV_Path& other) {
-    const TRectF otherBox = other.getBoundary(false);
     const Kind otherKind = kindOf(other);
+    if (isTrueEllipse(other)) {
+        // The exact cubic against the exact ellipse (the straight pieces would
+        // leave the finds off the curve by their sag).
+        recordFinds(r, IntersectCubicEllipse(bezier, other), bezier, other, nullptr,
+                         otherKind == Kind::Arc ? &other : nullptr);
+        return;
+    }
+    const TRectF otherBox = other.getBoundary(false);
     forEachLineSegment(bezier.FData.points(), [&](TPointF st, TPointF ed) {
         if (PointsCoincide(st, ed, kCoincide)) return;
         if (!RectsOverlapWithMargin(SegmentBounds(st, ed), otherBox, kBoxMargin)) return;
@@ -440,25 +941,30 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         all2 = {std::min(all2.Left, b.Left), std::min(all2.Top, b.Top), std::max(all2.Right, b.Right),
                 std::max(all2.Bottom, b.Bottom)};
     }
-    // The other curve's pieces by their left edges, so each piece looks only
-    // at those that can reach it instead of at all of them (long curves lying
-    // over each other cost the product of their piece counts otherwise). A
-    // box with a coordinate that is not a number overlaps nothing and stays out.
-    std::vector<std::size_t> byLeft;
-    byLeft.reserve(pieces2.size());
+    // The other curve's pieces by their low edges along the axis it spans
+    // most, so each piece looks only at those that can reach it instead of at
+    // all of them (long curves lying over each other cost the product of their
+    // piece counts otherwise; sorted across a nearly straight curve, every
+    // piece would share one edge). A box with a coordinate that is not a
+    // number overlaps nothing and stays out.
+    const bool alongY = double(all2.Bottom) - all2.Top > double(all2.Right) - all2.Left;
+    const auto low = [alongY](const TRectF& b) { return double(alongY ? b.Top : b.Left); };
+    const auto high = [alongY](const TRectF& b) { return double(alongY ? b.Bottom : b.Right); };
+    std::vector<std::size_t> byLow;
+    byLow.reserve(pieces2.size());
     double widest = 0.0;
     for (std::size_t k = 0; k < pieces2.size(); ++k) {
         const TRectF& b = bounds2[k];
         if (std::isnan(b.Left) || std::isnan(b.Right) || std::isnan(b.Top) || std::isnan(b.Bottom)) continue;
-        byLeft.push_back(k);
-        const double width = double(b.Right) - double(b.Left);
+        byLow.push_back(k);
+        const double width = high(b) - low(b);
         if (width > widest) widest = width;
     }
-    std::stable_sort(byLeft.begin(), byLeft.end(),
-                     [&bounds2](std::size_t a, std::size_t b) { return bounds2[a].Left < bounds2[b].Left; });
-    std::vector<double> lefts;
-    lefts.reserve(byLeft.size());
-    for (std::size_t k : byLeft) lefts.push_back(double(bounds2[k].Left));
+    std::stable_sort(byLow.begin(), byLow.end(),
+                     [&](std::size_t a, std::size_t b) { return low(bounds2[a]) < low(bounds2[b]); });
+    std::vector<double> lows;
+    lows.reserve(byLow.size());
+    for (std::size_t k : byLow) lows.push_back(low(bounds2[k]));
     std::vector<std::size_t> near;
     forEachLineSegment(b1.FData.points(), [&](TPointF st1, TPointF ed1) {
         const TPathInterval p1{st1, ed1};
@@ -469,13 +975,13 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) return;
         // Every piece that overlaps starts within this window (with slack for
         // rounding); the exact test below decides, in the pieces' own order.
-        const double from = double(bounds1.Left) - double(kBoxMargin) - widest - 1e-3;
-        const double to = double(bounds1.Right) + double(kBoxMargin) + 1e-3;
-        const auto first = std::lower_bound(lefts.begin(), lefts.end(), from);
-        const auto last = std::upper_bound(first, lefts.end(), to);
+        const double from = low(bounds1) - double(kBoxMargin) - widest - 1e-3;
+        const double to = high(bounds1) + double(kBoxMargin) + 1e-3;
+        const auto first = std::lower_bound(lows.begin(), lows.end(), from);
+        const auto last = std::upper_bound(first, lows.end(), to);
         near.clear();
         for (auto it = first; it != last; ++it) {
-            const std::size_t k = byLeft[std::size_t(it - lefts.begin())];
+            const std::size_t k = byLow[std::size_t(it - lows.begin())];
             if (RectsOverlapWithMargin(bounds1, bounds2[k], kBoxMargin)) near.push_back(k);
         }
         std::sort(near.begin(), near.end());
@@ -487,6 +993,7 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
 } // namespace
 
 bool IsPointOnCircularShape(TPointF point, TKV_Path& shape) {
+    if (hasEllipseRadii(shape.FWidth, shape.FHeight) && isTrueEllipse(shape)) return IsPointOnEllipticShape(point, shape);
     const TShapeCircle circle = GetShapeCircle(shape);
     if (circle.Radius <= kTiny) return false;
     if (!IsOnCircleRadius(point, circle.Center, circle.Radius, kOnCircle)) return false;
@@ -496,17 +1003,7 @@ bool IsPointOnCircularShape(TPointF point, TKV_Path& shape) {
     const double sweep = shape.FSweepAngle;
     if (std::fabs(sweep) <= kZeroSweep) return false;
     if (std::fabs(sweep) >= kFullSweep) return true;
-    const double a0 = PointAngleDeg(circle.Center, shape.FStartPt);
-    const double ap = PointAngleDeg(circle.Center, point);
-    double delta, span;
-    if (sweep > 0.0) {
-        delta = AngleDifferenceDeg(a0, ap);
-        span = sweep;
-    } else {
-        delta = AngleDifferenceDeg(ap, a0);
-        span = -sweep;
-    }
-    return delta <= span + kSweepSlack;
+    return IsWithinSweepDeg(PointAngleDeg(circle.Center, shape.FStartPt), PointAngleDeg(circle.Center, point), sweep);
 }
 
 TIntersectionList FindShapeIntersections(TKV_Path* first, TKV_Path* second) {

@@ -87,6 +87,11 @@ std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement
 void TfrmKorv::showStitchPlacementError(const THolePlacement& aPlacement) {
     const QString key = stitchErrorKey(aPlacement.Error);
     if (key.isEmpty() || !FStitchingDialogs.ShowMessage) return;
+    if (aPlacement.Error == TStitchError::CountNotLaid && aPlacement.NearbyCounts.size() == 2) {
+        FStitchingDialogs.ShowMessage(interfaceSettings.format(
+            QStringLiteral("stitchCountNotLaidNearby"), {aPlacement.NearbyCounts[0], aPlacement.NearbyCounts[1]}));
+        return;
+    }
     FStitchingDialogs.ShowMessage(interfaceSettings.text(key));
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -122,6 +123,12 @@ public:
         }
         const float spacing = static_cast<float>(aSpacing);
         if (TKV_Path* reused = FPlacer.findHoleNearPoint(aPoint, spacing / 2.0f)) {
+            // A hole this placement laid already (the two sides of a narrow
+            // point come that near) is no further position of the row.
+            if (FPlacer.isNewShape(*reused)) {
+                --Count;
+                return;
+            }
             FLatestReused = reused;
             Positions.push_back(reused->FCenter);
             return;
@@ -404,4 +411,47 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
     result.Count = place.Count;
     result.Positions = std::move(place.Positions);
     return result;
+}
+
+std::optional<float> cornerPitchForCount(THolePlacer& aPlacer, bool aSmartCorner, float aThreshold,
+                                         const std::vector<TKV_Path*>& aChain, bool aClosed, int aWanted,
+                                         float aStartPitch) {
+    if (aWanted < 1 || aChain.empty()) return std::nullopt;
+    const auto count = [&](double pitch) {
+        const float p = static_cast<float>(pitch);
+        const TCornerPlacementResult r = aSmartCorner ? placeHolesBetweenCorners(aPlacer, p, aThreshold, aChain, aClosed, true)
+                                                      : placeHolesPerShape(aPlacer, p, aChain, aClosed, true);
+        // Too many positions counts as more than wanted.
+        return r.Error == TStitchError::None ? r.Count : std::numeric_limits<int>::max();
+    };
+    double pitch = std::isfinite(aStartPitch) && aStartPitch > 0.0f ? aStartPitch : 1.0;
+    int n = count(pitch);
+    if (n == aWanted) return static_cast<float>(pitch);
+    // Bracket the wanted count: lo gives more positions, hi fewer.
+    double lo = pitch, hi = pitch;
+    if (n > aWanted) {
+        for (int i = 0; i < 64 && n > aWanted; ++i) {
+            lo = hi;
+            hi *= 2.0;
+            n = count(hi);
+            if (n == aWanted) return static_cast<float>(hi);
+        }
+    } else {
+        for (int i = 0; i < 64 && n < aWanted; ++i) {
+            hi = lo;
+            lo /= 2.0;
+            n = count(lo);
+            if (n == aWanted) return static_cast<float>(lo);
+        }
+    }
+    if (!(count(lo) > aWanted && count(hi) < aWanted)) return std::nullopt;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        const int m = count(mid);
+        if (m == aWanted) return static_cast<float>(mid);
+        if (m > aWanted) lo = mid;
+        else hi = mid;
+        if (hi - lo <= 1e-7 * hi) break;
+    }
+    return std::nullopt;
 }

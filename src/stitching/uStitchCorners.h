@@ -10,6 +10,7 @@
 
 #include "stitching/uStitchHoles.h"
 
+#include <optional>
 #include <vector>
 
 // What one corner placement did.
@@ -31,6 +32,17 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
 // All-junctions mode: every shape spaced evenly on its own.
 TCornerPlacementResult placeHolesPerShape(THolePlacer& aPlacer, float aPitch, const std::vector<TKV_Path*>& aChain,
                                           bool aClosed, bool aCountingOnly);
+
+// The pitch at which a corner placement (smart corners when aSmartCorner, else
+// all junctions) makes exactly aWanted positions along the chain, searched from
+// aStartPitch: the count falls run by run as the pitch grows, so the pitches
+// that give one count form an interval, found by bisection; every pitch of it
+// places the same positions. None when the count jumps over aWanted (two runs
+// change at one pitch) or cannot reach it (fewer than one position per run).
+// Cost: about 100 counting placements.
+std::optional<float> cornerPitchForCount(THolePlacer& aPlacer, bool aSmartCorner, float aThreshold,
+                                         const std::vector<TKV_Path*>& aChain, bool aClosed, int aWanted,
+                                         float aStartPitch);
 
 // ---- Pieces of the two modes, for their callers and tests ---------------------------
 

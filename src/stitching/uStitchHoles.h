@@ -108,6 +108,9 @@ struct THolePlacement {
     // message once).
     TStitchError Error = TStitchError::None;
     int EndlessLoopTrials = 0;
+    // With CountNotLaid: the counts nearest the wanted one that the walk can
+    // lay, below and above (empty when the walk cannot tell).
+    std::vector<int> NearbyCounts;
 
     bool changesDocument() const { return !NewShapes.empty() || !Edits.empty(); }
     int newHoleCount() const;
@@ -174,6 +177,8 @@ public:
 
     // Holes laid so far.
     int laidCount() const { return FLaidHoles; }
+    // The shape was made by this placement (not yet in the document).
+    bool isNewShape(const TKV_Path& aShape) const;
 
     // Hands the collected placement over; the placer is spent.
     THolePlacement takePlacement();
@@ -184,7 +189,6 @@ private:
         TPointF Centre;
         std::int64_t Order;
     };
-    bool isNewShape(const TKV_Path& aShape) const;
     THoleEdit& editOf(TKV_Path& aHole);
     void index(TKV_Path* aHole, std::int64_t aOrder);
     std::int64_t cellKey(int ix, int iy) const { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }

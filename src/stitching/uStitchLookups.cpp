@@ -4,6 +4,7 @@
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
 #include "model/UKorvel_intersections.h"
+#include "model/uEllipseGeometry.h"
 #include "model/uKVIntersections.h"
 
 #include <algorithm>
@@ -205,32 +206,16 @@ bool TShapeLookup::segmentDirectionAt(TPointF aPoint, TPointF& aDirection, TKV_P
         owners.push_back(FPieceOwner[static_cast<std::size_t>(i)]);
     }
     TKV_Path* piece = nullptr;
-    if (!findSegmentDirectionAtPoint(near, aPoint, aDirection, piece)) return false;
-    aShape = owners[static_cast<std::size_t>(std::find(near.begin(), near.end(), piece) - near.begin())];
-    return true;
-}
-
-// ---- TCircleProbe ---------------------------------------------------------------------------
-
-namespace {
-// The template circle is outlined about this point: about the origin the
-// outline would lose its leading move to the centre.
-constexpr TPointF kTemplateCentre{1.0f, 1.0f};
-} // namespace
-
-TCircleProbe::TCircleProbe() : FShape(std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, -1)) {}
-
-TKV_Path& TCircleProbe::at(TPointF aCentre, float aRadius) {
-    TKV_Path& c = *FShape;
-    if (aRadius != FRadius) {
-        c.drawEllipsePath(kTemplateCentre, 2.0f * aRadius, 2.0f * aRadius);
-        FTemplate = c.FData;
-        FRadius = aRadius;
+    if (findSegmentDirectionAtPoint(near, aPoint, aDirection, piece)) {
+        aShape = owners[static_cast<std::size_t>(std::find(near.begin(), near.end(), piece) - near.begin())];
+        return true;
     }
-    c.FData = FTemplate;
-    c.FData.translate(aCentre.X - kTemplateCentre.X, aCentre.Y - kTemplateCentre.Y);
-    c.FCenter = aCentre;
-    c.FStartPt = c.FEndPt = TPointF(aCentre.X - aRadius, aCentre.Y);
-    c.resetBoundary();
-    return c;
+    // No segment holds the point: a true ellipse's own curve may (the pieces
+    // are bare outlines, so each ellipse near is asked whole, in list order).
+    for (int i : FShapeGrid.query(TRectF(aPoint.X, aPoint.Y, aPoint.X, aPoint.Y))) {
+        TKV_Path* s = FShapes[static_cast<std::size_t>(i)];
+        if (isTrueEllipseShape(*s) && findSegmentDirectionAtPoint({s}, aPoint, aDirection, aShape)) return true;
+    }
+    return false;
 }
+

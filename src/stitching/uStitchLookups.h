@@ -1,10 +1,9 @@
-// Look-ups the stitch placements repeat at every step of a walk: where a probe
-// shape (the pitch circle around the current point, the search line of the
-// box stitch) crosses a fixed list of shapes, and which straight segment of
-// those shapes lies under a point. Both give exactly the answers of the
-// intersection upkeep and of findSegmentDirectionAtPoint over the whole list,
-// but look only at the shapes whose boxes lie near, so a walk along a route of
-// thousands of shapes stays linear in its length.
+// Look-ups the stitch placements repeat over a fixed list of shapes: where a
+// probe shape (the search line of the box stitch) crosses them, and which
+// straight segment of them lies under a point (the stitch order). Both give
+// exactly the answers of the intersection upkeep and of
+// findSegmentDirectionAtPoint over the whole list, but look only at the shapes
+// whose boxes lie near, so the work stays linear in the shapes met.
 #pragma once
 
 #include "model/UKorvel_document.h"
@@ -76,18 +75,4 @@ private:
     Grid FPieceGrid;
 };
 
-// The pitch circle a walk intersects with its shapes at every step: an
-// "ELLIPSE" of the pitch as radius, outlined once per radius and moved to
-// each step's point, instead of being flattened anew at every step.
-class TCircleProbe {
-public:
-    TCircleProbe();
-    // The circle of aRadius about aCentre (temporary; id -1, not in a document).
-    TKV_Path& at(TPointF aCentre, float aRadius);
-
-private:
-    std::unique_ptr<TKV_Path> FShape;
-    TPathData FTemplate;
-    float FRadius = -1.0f;
-};
 

@@ -4,6 +4,7 @@
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 #include "stitching/uStitchCorners.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kClosedChain = 0.5f;
 // Circles try the hole counts this far either side of the walked count.
 constexpr int kCircleCountReach = 20;
-
-std::int64_t cellKey(int ix, int iy) { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }
-
-int cellOf(float v, float cell) {
-    return static_cast<int>(std::clamp(std::floor(double(v) / cell), -1.0e9, 1.0e9));
-}
 
 bool isCircle(const std::vector<TKV_Path*>& aLoop) {
     return aLoop.size() == 1 && aLoop.front()->FShapeType == ShapeTypes::Ellipse &&
@@ -48,118 +43,241 @@ TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Pa
 
 // ---- TLoopWalker ------------------------------------------------------------------------------
 
-TLoopWalker::TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop)
-    : FPaths(walkPathCopies(aLoop)), FLookup(aDocument, rawShapes(FPaths)) {}
+namespace {
 
-bool TLoopWalker::isBetweenWalkedSteps(TPointF aC) const {
-    if (FWalked.size() < 2) return false;
-    // A step that found nowhere to go stays on its point: the walk ends.
-    const TPointF last = FWalked.back();
-    if (roundToHundredth(calcDistance(last, aC)) == 0.0f) return true;
-    // The pair the step came along does not count once the walk has more:
-    // at an acute corner (a notch's tip) the next point lies between those
-    // two, and the walk would end there instead of going on round the loop.
-    const std::size_t n = FWalked.size();
-    const bool skipLast = n >= 3;
-    const auto between = [aC, skipLast, this, n](const Pair& p) {
-        if (skipLast && p.B.identicalTo(FWalked[n - 1]) && p.A.identicalTo(FWalked[n - 2])) return false;
-        const float ab = roundToHundredth(p.Len);
-        return ab >= roundToHundredth(calcDistance(p.A, aC)) && ab >= roundToHundredth(calcDistance(p.B, aC));
-    };
-    const int cx = cellOf(aC.X, FPairCell), cy = cellOf(aC.Y, FPairCell);
-    for (int ix = cx - 1; ix <= cx + 1; ++ix)
-        for (int iy = cy - 1; iy <= cy + 1; ++iy) {
-            const auto it = FShortPairs.find(cellKey(ix, iy));
-            if (it == FShortPairs.end()) continue;
-            for (const Pair& p : it->second)
-                if (between(p)) return true;
+// The loop's shapes in walking order: from the first, each time the unused
+// shape with an end nearest to where the loop has got to. Nearest first, not
+// the chain tolerance of half a millimetre, so that a small piece whose
+// corners are tighter than that is still walked in its own order.
+// Cost: O(n^2) in the loop's shapes.
+std::vector<TKV_Path*> walkingOrder(const std::vector<TKV_Path*>& aLoop) {
+    std::vector<TKV_Path*> order;
+    if (aLoop.empty()) return order;
+    std::vector<bool> used(aLoop.size(), false);
+    order.push_back(aLoop.front());
+    used[0] = true;
+    TPointF at = aLoop.front()->FEndPt;
+    for (std::size_t k = 1; k < aLoop.size(); ++k) {
+        std::size_t best = 0;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        bool bestReversed = false;
+        for (std::size_t i = 0; i < aLoop.size(); ++i) {
+            if (used[i]) continue;
+            const double toStart = calcDistance(at, aLoop[i]->FStartPt), toEnd = calcDistance(at, aLoop[i]->FEndPt);
+            if (std::min(toStart, toEnd) < bestDistance) {
+                bestDistance = std::min(toStart, toEnd);
+                best = i;
+                bestReversed = toEnd < toStart;
+            }
         }
-    return std::any_of(FLongPairs.begin(), FLongPairs.end(), between);
+        used[best] = true;
+        order.push_back(aLoop[best]);
+        at = bestReversed ? aLoop[best]->FStartPt : aLoop[best]->FEndPt;
+    }
+    return order;
 }
 
-void TLoopWalker::addWalkedStep(TPointF p) {
-    if (!FWalked.empty()) {
-        const Pair pair{FWalked.back(), p, calcDistance(FWalked.back(), p)};
-        // A short pair can only hold points within its length of its first
-        // point, which the 3 x 3 cells around any such point cover.
-        if (pair.Len <= FShortPair && std::isfinite(pair.A.X) && std::isfinite(pair.A.Y))
-            FShortPairs[cellKey(cellOf(pair.A.X, FPairCell), cellOf(pair.A.Y, FPairCell))].push_back(pair);
-        else
-            FLongPairs.push_back(pair);
+} // namespace
+
+TLoopWalker::TLoopWalker(const TShapeList&, const std::vector<TKV_Path*>& aLoop) {
+    const std::vector<TKV_Path*> order = walkingOrder(aLoop);
+    FLoop = TWalkPath::fromPieces(order, order.empty() ? TPointF{} : order.front()->FStartPt);
+}
+
+const TWalkPath& TLoopWalker::pathFrom(TPointF aStart, double aPitch) {
+    if (FPathStart.identicalTo(aStart)) return FPath;
+    FPathStart = aStart;
+    FPath = FLoop.empty() ? FLoop : FLoop.rotatedTo(FLoop.nearest(aStart));
+    if (FPath.empty()) return FPath;
+    // The way round: of the first steps either way, the one that turns
+    // furthest from the direction of the drawing's origin (the first on a tie).
+    const TWalkPath back = FPath.reversed();
+    const TVec2D c = FPath.front();
+    double at = 0.0;
+    TVec2D ahead, behind;
+    const bool hasAhead = FPath.nextCrossing(0.0, c, aPitch, FPath.length(), at, ahead);
+    const bool hasBehind = back.nextCrossing(0.0, c, aPitch, back.length(), at, behind);
+    if (hasAhead && hasBehind) {
+        const TPointF origin = calcUnitVector(toPointF(c), {0.0f, 0.0f});
+        const auto angleTo = [&](TVec2D q) {
+            const double cosine =
+                std::clamp(double(calcCosine(origin, calcUnitVector(toPointF(c), toPointF(q)))), -1.0, 1.0);
+            return std::acos(cosine);
+        };
+        if (angleTo(behind) > angleTo(ahead)) FPath = back;
+    } else if (hasBehind) {
+        FPath = back;
     }
-    FWalked.push_back(p);
+    return FPath;
+}
+
+int TLoopWalker::countSteps(const TWalkPath& path, double aPitch, int aMaxSteps, TVec2D* aLast) const {
+    double s = 0.0;
+    TVec2D c = path.front();
+    int steps = 0;
+    while (steps < aMaxSteps) {
+        double at = 0.0;
+        TVec2D q;
+        if (!path.nextCrossing(s, c, aPitch, path.length(), at, q)) break;
+        s = at;
+        c = q;
+        ++steps;
+    }
+    if (aLast) *aLast = c;
+    return steps;
 }
 
 float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer) {
     aCount = 0;
     FTooMany = false;
-    FWalked.clear();
-    FShortPairs.clear();
-    FLongPairs.clear();
     FHoleCentres.clear();
-    const float w = aPitch;
-    if (!(w > 0.0f) || !std::isfinite(w)) return kInfinity;
-    FShortPair = 2.0f * w;
-    FPairCell = FShortPair + 0.02f;
+    FLastHoles = 0;
+    const double w = aPitch;
+    if (!(w > 0.0) || !std::isfinite(w)) return kInfinity;
+    const TWalkPath& path = pathFrom(aStart, w);
+    if (path.empty()) return kInfinity;
 
-    TPointF c = aStart;
-    TPointF prev{0.0f, 0.0f};
-    TPointF next = c;
+    const TVec2D p0 = path.front();
+    TVec2D c = p0;
+    double s = 0.0;
     TKV_Path* firstLaid = nullptr;
-    while (!isBetweenWalkedSteps(c)) {
+    TPointF firstCentre = toPointF(p0);
+    bool closing = false;
+    int ownReused = 0;
+    for (;;) {
         if (aCount >= kMaxStitchPositions) {
             FTooMany = true;
             return kInfinity;
         }
-        std::vector<TPointF> candidates;
-        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(FCircle.at(c, w))) {
-            TPointF q = x.Point;
-            if (crossingOntoOutline(*x.Shape, q, w / 4.0f)) candidates.push_back(q);
-        }
-        TPointF dir{0.0f, 0.0f};
-        TKV_Path* through = nullptr;
-        const bool onSegment = FLookup.segmentDirectionAt(c, dir, through);
-        if (candidates.size() == 1 && onSegment) {
-            const bool endNearer = calcDistance(c, through->FEndPt) <= calcDistance(c, through->FStartPt);
-            candidates.push_back(endNearer ? through->FEndPt : through->FStartPt);
-        }
-        if (!candidates.empty()) {
-            const TPointF back = calcUnitVector(c, prev);
-            double bestAngle = -1.0;
-            for (TPointF q : candidates) {
-                const double cosine = std::clamp(double(calcCosine(back, calcUnitVector(c, q))), -1.0, 1.0);
-                const double angle = std::acos(cosine);
-                if (angle > bestAngle) {
-                    bestAngle = angle;
-                    next = q;
-                }
-            }
-        }
+        const TPointF here = toPointF(c);
         if (aPlacer) {
-            if (const TKV_Path* reused = aPlacer->findHoleNearPoint(c, w / 2.0f)) {
-                FHoleCentres.push_back(reused->FCenter);
+            if (closing) {
+                FHoleCentres.push_back(firstCentre);
+            } else if (const TKV_Path* reused = aPlacer->findHoleNearPoint(here, aPitch / 2.0f)) {
+                // A hole this walk laid (the two sides of a narrow point come
+                // that near) stands once in the row.
+                if (!aPlacer->isNewShape(*reused)) FHoleCentres.push_back(reused->FCenter);
+                else ++ownReused;
             } else {
                 float angle = 0.0f;
-                calcDirectionAndAngle({0.0f, 0.0f}, dir, angle);
-                TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, c, angle));
-                aPlacer->linkToPreviousHole(*laid, w);
+                calcDirectionAndAngle({0.0f, 0.0f}, path.directionAt(s), angle);
+                TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, here, angle));
+                aPlacer->linkToPreviousHole(*laid, aPitch);
                 aPlacer->setLastStitch(laid);
                 if (!firstLaid) firstLaid = laid;
                 FHoleCentres.push_back(laid->FCenter);
             }
+            if (FHoleCentres.size() == 1) firstCentre = FHoleCentres.front();
         }
         ++aCount;
-        addWalkedStep(c);
-        prev = c;
-        c = next;
+        if (closing) break;
+        double at = 0.0;
+        TVec2D q;
+        if (!path.nextCrossing(s, c, w, path.length(), at, q)) break;
+        // A step that comes back within half a pitch of the start closes the
+        // loop on the first hole: it counts, but lays nothing.
+        closing = std::hypot(q.x - p0.x, q.y - p0.y) < w / 2.0;
+        s = at;
+        c = q;
     }
+    FLastHoles = aCount - (closing ? 1 : 0) - ownReused;
     // Close the stitch round the loop; a lone hole is not its own successor.
     if (aPlacer && firstLaid && aPlacer->lastStitch() && aPlacer->lastStitch() != firstLaid)
         aPlacer->setNextStitchID(*aPlacer->lastStitch(), firstLaid->FID);
-    return FWalked.empty() ? kInfinity : calcDistance(aStart, FWalked.back());
+    return static_cast<float>(std::hypot(c.x - p0.x, c.y - p0.y));
+}
+
+TPitchFit TLoopWalker::fitIntervals(int aIntervals, TPointF aStart, double aFirstPitch) {
+    TPitchFit fit;
+    if (aIntervals < 1 || aIntervals > kMaxStitchPositions) return fit;
+    const TWalkPath& path = pathFrom(aStart, aFirstPitch);
+    const double L = path.length();
+    if (path.empty() || !(L > kZeroLengthMm)) return fit;
+    // A step advances at least its chord along the loop: at L / n the n-th
+    // step no longer fits before the start; find the largest pitch that does.
+    const TVec2D p0 = path.front();
+    return fitPitchForSteps(L / aIntervals, [&](double w) {
+        TVec2D last;
+        TStepsToEnd e;
+        e.Fit = countSteps(path, w, aIntervals, &last) >= aIntervals;
+        if (e.Fit) e.Miss = std::hypot(last.x - p0.x, last.y - p0.y);
+        return e;
+    });
 }
 
 // ---- The placement ------------------------------------------------------------------------------
+
+namespace {
+
+// The stepped search of the settings, for a loop on which no pitch goes
+// exactly round (a walk that jumps where the loop passes near itself).
+float searchLoopPitch(TLoopWalker& walker, const std::vector<TKV_Path*>& aLoop, TPointF aStart,
+                      const TStitchSettings& aSettings, int C, float G) {
+    const float P = aSettings.FixedPitch;
+    float A = P;
+    if (C >= 2) A = G >= P / 2.0f ? P - G / float(C) : G / float(C - 1) + P;
+    float bestPitch = P;
+    float bestGap = G;
+    int bestCount = 1;
+    const std::vector<TKV_Path*>& loop = aLoop;
+
+    if (aSettings.isAutoPitch() && A > 0.0f) {
+        const float s = 2.0f * aSettings.AutoPitchPrecision;
+        const auto tryAt = [&](float t) {
+            int n = 0;
+            const float g = walker.walkLoopPlacingHoles(t, n, aStart, nullptr);
+            if (g < bestGap) {
+                bestPitch = t;
+                bestGap = g;
+                bestCount = n;
+            }
+        };
+        for (int k = 0; k < aSettings.AutoPitchSteps; ++k) {
+            tryAt(A + k * s);
+            if (k > 0) tryAt(A - k * s);
+        }
+        if (isCircle(loop) && bestCount > 0) {
+            const double width = loop.front()->FWidth;
+            double bestDiff = std::numeric_limits<double>::infinity();
+            for (int n = bestCount - kCircleCountReach; n <= bestCount + kCircleCountReach; ++n) {
+                if (n <= 1) continue;
+                const double chord = width * std::sin(std::numbers::pi / n);
+                const double diff = std::fabs(chord - P);
+                if (diff < bestDiff) {
+                    bestDiff = diff;
+                    bestPitch = static_cast<float>(chord);
+                }
+            }
+        }
+    } else if (aSettings.isHoleCount()) {
+        const int64_t N = rounding::roundTiesToEven(aSettings.WantedHoleCount);
+        float a = static_cast<float>((double(C - 1) * P + G) / double(N));
+        bestGap = G;
+        if (isCircle(loop)) {
+            a = static_cast<float>(loop.front()->FWidth * std::sin(std::numbers::pi / double(N)));
+            bestGap = 0.0f;
+        }
+        bestPitch = a;
+        const float step = aSettings.AutoPitchPrecision;
+        const auto tryAt = [&](float t) {
+            int n = 0;
+            const float g = walker.walkLoopPlacingHoles(t, n, aStart, nullptr);
+            const float gap = std::fabs(t - g);
+            if (gap < bestGap && walker.lastWalkHoles() == N) {
+                bestPitch = t;
+                bestGap = gap;
+            }
+        };
+        for (int k = 0; k < 4 * aSettings.AutoPitchSteps && bestGap > 0.0f; ++k) {
+            tryAt(a + k * step);
+            if (k > 0) tryAt(a - k * step);
+        }
+    }
+
+    return bestPitch;
+}
+
+} // namespace
 
 THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop,
                                       TPointF aStart, const TStitchSettings& aSettings,
@@ -202,69 +320,48 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
         refused.Error = TStitchError::TooManyHoles;
         return refused;
     }
-    float A = P;
-    if (C >= 2) A = G >= P / 2.0f ? P - G / float(C) : G / float(C - 1) + P;
     float bestPitch = P;
-    float bestGap = G;
-    int bestCount = 1;
-    const std::vector<TKV_Path*>& loop = aLoop;
-
-    if (aSettings.isAutoPitch() && A > 0.0f) {
-        const float s = 2.0f * aSettings.AutoPitchPrecision;
-        const auto tryAt = [&](float t) {
-            int n = 0;
-            const float g = walker.walkLoopPlacingHoles(t, n, aStart, nullptr);
-            if (g < bestGap) {
-                bestPitch = t;
-                bestGap = g;
-                bestCount = n;
-            }
-        };
-        for (int k = 0; k < aSettings.AutoPitchSteps; ++k) {
-            tryAt(A + k * s);
-            if (k > 0) tryAt(A - k * s);
-        }
-        if (isCircle(loop) && bestCount > 0) {
-            const double width = loop.front()->FWidth;
-            double bestDiff = std::numeric_limits<double>::infinity();
-            for (int n = bestCount - kCircleCountReach; n <= bestCount + kCircleCountReach; ++n) {
-                if (n <= 1) continue;
-                const double chord = width * std::sin(std::numbers::pi / n);
-                const double diff = std::fabs(chord - P);
-                if (diff < bestDiff) {
-                    bestDiff = diff;
-                    bestPitch = static_cast<float>(chord);
-                }
-            }
-        }
-    } else if (aSettings.isHoleCount()) {
+    // Auto pitch and hole count: the pitch at which the walk goes exactly
+    // round, the last step on the first hole, so every hole lies one pitch
+    // from the next: with the wanted count, or with the count (of those
+    // around the fixed pitch's) whose pitch lies nearest the fixed one. Where
+    // a step jumps at an acute point so that no pitch goes exactly round, the
+    // pitch just past the jump: one step fewer, the last hole within a pitch
+    // of the first.
+    bool fitted = false;
+    std::vector<std::pair<int, TPitchFit>> fits;
+    int wanted = 0;
+    if (aSettings.isHoleCount()) {
         const int64_t N = rounding::roundTiesToEven(aSettings.WantedHoleCount);
         if (N < 2) {
             refused.Error = TStitchError::InvalidSettings;
             return refused;
         }
-        float a = static_cast<float>((double(C - 1) * P + G) / double(N));
-        bestGap = G;
-        if (isCircle(loop)) {
-            a = static_cast<float>(loop.front()->FWidth * std::sin(std::numbers::pi / double(N)));
-            bestGap = 0.0f;
-        }
-        bestPitch = a;
-        const float step = aSettings.AutoPitchPrecision;
-        const auto tryAt = [&](float t) {
-            int n = 0;
-            const float g = walker.walkLoopPlacingHoles(t, n, aStart, nullptr);
-            const float gap = std::fabs(t - g);
-            if (gap < bestGap && n == N) {
-                bestPitch = t;
-                bestGap = gap;
-            }
-        };
-        for (int k = 0; k < 4 * aSettings.AutoPitchSteps && bestGap > 0.0f; ++k) {
-            tryAt(a + k * step);
-            if (k > 0) tryAt(a - k * step);
-        }
+        wanted = static_cast<int>(N);
+        fits.push_back({wanted, walker.fitIntervals(wanted, aStart, P)});
+    } else if (aSettings.isAutoPitch()) {
+        const int holes = walker.lastWalkHoles();
+        for (int n : {holes - 1, holes, holes + 1})
+            if (n >= 2) fits.push_back({n, walker.fitIntervals(n, aStart, P)});
     }
+    for (bool exact : {true, false}) {
+        double bestDiff = std::numeric_limits<double>::infinity();
+        for (const auto& [n, fit] : fits) {
+            const double w = exact ? fit.Exact : fit.Above;
+            if (!(w > 0.0) || !(std::fabs(w - P) < bestDiff)) continue;
+            // Past a jump the walk must still lay the wanted count.
+            if (!exact && wanted > 0) {
+                int steps = 0;
+                walker.walkLoopPlacingHoles(static_cast<float>(w), steps, aStart, nullptr);
+                if (walker.lastWalkHoles() != wanted) continue;
+            }
+            bestDiff = std::fabs(w - P);
+            bestPitch = static_cast<float>(w);
+            fitted = true;
+        }
+        if (fitted) break;
+    }
+    if (!fitted && !aSettings.isFixedPitch()) bestPitch = searchLoopPitch(walker, aLoop, aStart, aSettings, C, G);
 
     THolePlacer placer(aDocument, aContext, aLinks);
     int count = 0;
@@ -273,8 +370,24 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
         refused.Error = TStitchError::TooManyHoles;
         return refused;
     }
+    // A count that the walk could not lay is refused, not laid otherwise,
+    // with the counts it can lay either side when the fit found them.
+    if (aSettings.isHoleCount() && walker.lastWalkHoles() != wanted) {
+        refused.Error = TStitchError::CountNotLaid;
+        if (!fits.empty() && fits.front().second.Above > 0.0f) {
+            const TPitchFit& fit = fits.front().second;
+            int steps = 0;
+            walker.walkLoopPlacingHoles(fit.Below, steps, aStart, nullptr);
+            const int more = walker.lastWalkHoles();
+            walker.walkLoopPlacingHoles(fit.Above, steps, aStart, nullptr);
+            const int fewer = walker.lastWalkHoles();
+            if (fewer < wanted && more > wanted) refused.NearbyCounts = {fewer, more};
+        }
+        return refused;
+    }
     THolePlacement result = placer.takePlacement();
-    result.Count = count;
+    // The holes round the loop, each once (the closing step stands on the first).
+    result.Count = walker.lastWalkHoles();
     const float laid = meanSpacing(walker.holeCentres(), true);
     result.Pitch = laid > 0.0f ? laid : bestPitch;
     return result;

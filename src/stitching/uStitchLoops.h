@@ -8,9 +8,9 @@
 #pragma once
 
 #include "stitching/uStitchHoles.h"
-#include "stitching/uStitchLookups.h"
 #include "stitching/uStitchPaths.h"
 
+#include <limits>
 #include <vector>
 
 // The loop a first click of the stitch tool on a shape's body stitches: an
@@ -23,48 +23,52 @@ struct TLoopStitchRequest {
 };
 TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Path& aShape);
 
-// Walks one loop; the shapes are not owned. It walks copies of them whose
-// outlines lie within kHoleWalkDeviationMm of the true paths (walkPathCopy).
+// Walks one loop; the shapes are not owned. The loop is one closed path
+// (TWalkPath over the walk outlines of its shapes, within kHoleWalkDeviationMm
+// of the true paths), started at the walk's start point and run the way the
+// first step chooses; each step goes to the first point ahead along the loop
+// that lies one pitch away in a straight line, so the walk follows the line
+// however near other stretches of the loop pass.
 class TLoopWalker {
 public:
     TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop);
 
     // One walk round the loop with pitch aPitch from aStart. aCount gets the
-    // number of steps (positions, reused holes included). With a placer the
-    // walk lays a hole in tool style at every position where none lies within
-    // half a pitch, links them and closes the stitch back to its first hole;
-    // without one it only counts. Returns the closing interval (the distance
-    // from the start to the last step), or infinity for a pitch that is not a
-    // positive number or a walk that passed kMaxStitchPositions steps
-    // (tooManySteps then tells).
+    // number of steps (positions, reused holes included, and the closing step
+    // that lands within half a pitch of the start). The first step goes the
+    // way whose point turns furthest from the direction of the drawing's
+    // origin. With a placer the walk lays a hole in tool style at every
+    // position where none lies within half a pitch, links them and closes the
+    // stitch back to its first hole; without one it only counts. Returns the
+    // closing interval (the distance from the start to the last step), or
+    // infinity for a pitch that is not a positive number or a walk that passed
+    // kMaxStitchPositions steps (tooManySteps then tells).
     float walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer);
+    // The pitch at which aIntervals steps go exactly once round the loop from
+    // aStart, the last one landing on the start (TPitchFit); aFirstPitch
+    // chooses the way round when this start is new. Cost: about 50 walks of
+    // aIntervals steps.
+    TPitchFit fitIntervals(int aIntervals, TPointF aStart, double aFirstPitch);
     bool tooManySteps() const { return FTooMany; }
     // The centres of the holes that stand at the last walk's steps (laid or
-    // reused), in walk order; empty after a walk that only counted.
+    // reused, the closing step's first hole again), in walk order; empty after
+    // a walk that only counted.
     const std::vector<TPointF>& holeCentres() const { return FHoleCentres; }
+    // Distinct holes of the last walk: its steps less a closing step.
+    int lastWalkHoles() const { return FLastHoles; }
 
 private:
-    // aC lies between two consecutive walked points (all three distances
-    // rounded to 0.01), not counting the last pair once there are three
-    // points; or aC is the last walked point (the walk did not move).
-    bool isBetweenWalkedSteps(TPointF aC) const;
-    void addWalkedStep(TPointF p);
+    // The loop from aStart, run the way the first step at aPitch chooses.
+    const TWalkPath& pathFrom(TPointF aStart, double aPitch);
+    // Positions of steps of chord aPitch from the start, at most aMaxSteps,
+    // not past the loop's end (the start again).
+    int countSteps(const TWalkPath& path, double aPitch, int aMaxSteps, TVec2D* aLast) const;
 
-    std::vector<std::unique_ptr<TKV_Path>> FPaths;
-    TShapeLookup FLookup;
-    TCircleProbe FCircle;
-    std::vector<TPointF> FWalked;
+    TWalkPath FLoop;
+    TWalkPath FPath;
+    TPointF FPathStart{std::numeric_limits<float>::quiet_NaN(), 0.0f};
     std::vector<TPointF> FHoleCentres;
-    // Consecutive pairs of walked points: the short ones filed by the cell of
-    // their first point, the long ones apart.
-    struct Pair {
-        TPointF A, B;
-        float Len;
-    };
-    float FPairCell = 1.0f;
-    float FShortPair = 1.0f;
-    std::unordered_map<std::int64_t, std::vector<Pair>> FShortPairs;
-    std::vector<Pair> FLongPairs;
+    int FLastHoles = 0;
     bool FTooMany = false;
 };
 

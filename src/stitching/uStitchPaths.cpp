@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
-// The intersection finder's slack past a segment's end, as a fraction of the
-// segment's length.
-constexpr double kFinderEndSlack = 0.008;
 // Ends this close are the same point of an outline.
 constexpr double kSameEnd = 1e-3;
 // An arc's stretch found from its outline's ends that overshoots the sweep by
@@ -135,144 +134,6 @@ std::unique_ptr<TKV_Path> walkPathCopy(const TKV_Path& aShape) {
     return copy;
 }
 
-std::vector<std::unique_ptr<TKV_Path>> walkPathCopies(const std::vector<TKV_Path*>& aShapes) {
-    std::vector<std::unique_ptr<TKV_Path>> copies;
-    copies.reserve(aShapes.size());
-    for (const TKV_Path* s : aShapes) copies.push_back(walkPathCopy(*s));
-    return copies;
-}
-
-std::vector<TKV_Path*> rawShapes(const std::vector<std::unique_ptr<TKV_Path>>& aShapes) {
-    std::vector<TKV_Path*> r;
-    r.reserve(aShapes.size());
-    for (const auto& s : aShapes) r.push_back(s.get());
-    return r;
-}
-
-namespace {
-
-struct Foot {
-    TPointF Point;
-    double Distance = 0.0;
-    // Where along its segment the unclamped foot fell (0 ... 1 within it),
-    // and that segment's length; whether it is the outline's first or last.
-    double Along = 0.0;
-    double SegmentLength = 0.0;
-    bool FirstSegment = false;
-    bool LastSegment = false;
-};
-
-bool nearestFoot(const TKV_Path& aShape, TPointF p, Foot& best) {
-    const std::vector<TPathInterval> segs = aShape.getIntervalsFast(false);
-    bool found = false;
-    for (std::size_t i = 0; i < segs.size(); ++i) {
-        const double ax = segs[i].St.X, ay = segs[i].St.Y, dx = double(segs[i].Ed.X) - ax, dy = double(segs[i].Ed.Y) - ay;
-        const double l2 = dx * dx + dy * dy;
-        const double along = l2 > 0.0 ? ((double(p.X) - ax) * dx + (double(p.Y) - ay) * dy) / l2 : 0.0;
-        const double t = std::clamp(along, 0.0, 1.0);
-        const TPointF f{static_cast<float>(ax + t * dx), static_cast<float>(ay + t * dy)};
-        const double d = dist(p, f);
-        if (!found || d < best.Distance) {
-            found = true;
-            best = {f, d, along, std::sqrt(l2), i == 0, i + 1 == segs.size()};
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-bool nearestOnOutline(const TKV_Path& aShape, TPointF p, TPointF& aFoot, double& aDistance) {
-    Foot f;
-    if (!nearestFoot(aShape, p, f)) return false;
-    aFoot = f.Point;
-    aDistance = f.Distance;
-    return true;
-}
-
-namespace {
-
-// Where p lies against the straight segment a-b: its parameter along it (0 at
-// a, 1 at b) and its distance from the segment's line.
-void againstSegment(TPointF a, TPointF b, TPointF p, double& along, double& offLine, double& length) {
-    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
-    length = std::hypot(dx, dy);
-    if (!(length > 0.0)) {
-        along = 0.0;
-        offLine = dist(a, p);
-        return;
-    }
-    along = ((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / (length * length);
-    offLine = std::fabs((double(p.X) - a.X) * dy - (double(p.Y) - a.Y) * dx) / length;
-}
-
-// The first two and last two distinct points of the outline, without copying it.
-bool outlineEnds(const TPathData& path, TPointF& first, TPointF& second, TPointF& beforeLast, TPointF& last) {
-    const auto& pts = path.points();
-    std::size_t i = 0;
-    while (i + 1 < pts.size() && pts[i + 1].Kind == TPathPointKind::MoveTo) ++i;
-    if (i + 1 >= pts.size()) return false;
-    first = pts[i].Point;
-    std::size_t j = i + 1;
-    while (j + 1 < pts.size() && pts[j].Point.identicalTo(first)) ++j;
-    second = pts[j].Point;
-    std::size_t k = pts.size() - 1;
-    last = pts[k].Kind == TPathPointKind::Close ? first : pts[k].Point;
-    while (k > i && (pts[k].Point.identicalTo(last) || pts[k].Kind == TPathPointKind::Close)) --k;
-    beforeLast = pts[k].Point;
-    return true;
-}
-
-} // namespace
-
-bool crossingOntoOutline(const TKV_Path& aShape, TPointF& aPoint, double aMaxShift) {
-    TPointF first, second, beforeLast, last;
-    if (!outlineEnds(aShape.FData, first, second, beforeLast, last)) return false;
-    const TPointF p = aPoint;
-    const auto slackOf = [aMaxShift](double segment) {
-        return std::min(kFinderEndSlack * segment + kHoleOnPathMm, aMaxShift);
-    };
-    // A circle's crossings lie on the circle (within the outline's deviation
-    // of it); only its stretch decides, by angle.
-    const bool round = aShape.FShapeType == ShapeTypes::Arc || aShape.FShapeType == ShapeTypes::Ellipse;
-    if (round) {
-        const double rx = aShape.FShapeType == ShapeTypes::Arc ? aShape.FWidth : aShape.FWidth / 2.0;
-        const double ry = aShape.FShapeType == ShapeTypes::Arc ? aShape.FHeight : aShape.FHeight / 2.0;
-        if (!(rx > 0.0) || !(ry > 0.0) || dist(first, last) <= kSameEnd) return true;
-        const TPointF c = aShape.FCenter;
-        double sign = aShape.FSweepAngle >= 0.0f ? 1.0 : -1.0;
-        if (aShape.FShapeType == ShapeTypes::Ellipse)
-            sign = (double(first.X) - c.X) * (double(second.Y) - first.Y) - (double(first.Y) - c.Y) * (double(second.X) - first.X) >= 0.0 ? 1.0 : -1.0;
-        const double a0 = ellipseAngle(c, rx, ry, first);
-        const double stretch = turnFrom(a0, ellipseAngle(c, rx, ry, last), sign);
-        const double at = turnFrom(a0, ellipseAngle(c, rx, ry, p), sign);
-        if (at <= stretch + 1e-9) return true;
-        // Past one end: nearer to the one it passed.
-        const bool pastEnd = at - stretch < 360.0 - at;
-        const TPointF end = pastEnd ? last : first;
-        const double segment = pastEnd ? dist(beforeLast, last) : dist(first, second);
-        if (dist(p, end) > slackOf(segment)) return false;
-        aPoint = end;
-        return true;
-    }
-    // Lines and curves: the finder's crossings lie on the outline's
-    // segments, or run past the first or the last one by its slack.
-    double along = 0.0, offLine = 0.0, length = 0.0;
-    againstSegment(first, second, p, along, offLine, length);
-    if (along < 0.0 && offLine <= kHoleOnPathMm + kFinderEndSlack * length) {
-        if (dist(p, first) > slackOf(length)) return false;
-        aPoint = first;
-        return true;
-    }
-    againstSegment(beforeLast, last, p, along, offLine, length);
-    if (along > 1.0 && offLine <= kHoleOnPathMm + kFinderEndSlack * length) {
-        if (dist(p, last) > slackOf(length)) return false;
-        aPoint = last;
-        return true;
-    }
-    return true;
-}
-
 float meanSpacing(const std::vector<TPointF>& aPoints, bool aClosed) {
     std::vector<TPointF> pts;
     for (TPointF p : aPoints)
@@ -287,4 +148,193 @@ float meanSpacing(const std::vector<TPointF>& aPoints, bool aClosed) {
         ++gaps;
     }
     return static_cast<float>(sum / double(gaps));
+}
+
+float singlePitch(double aPitch, bool aUp) {
+    float f = static_cast<float>(aPitch);
+    if (aUp && double(f) < aPitch) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    if (!aUp && double(f) > aPitch) f = std::nextafter(f, 0.0f);
+    return f;
+}
+
+TPitchFit fitPitchForSteps(double aLimit, const std::function<TStepsToEnd(double)>& aWalk) {
+    TPitchFit fit;
+    if (!(aLimit > 0.0) || !std::isfinite(aLimit)) return fit;
+    // The boundary between lo (fits) and hi (does not), narrowed to the resolution of doubles.
+    const auto narrow = [&](double lo, double hi) {
+        for (int i = 0; i < 80 && hi - lo > 1e-12 * hi; ++i) {
+            const double mid = (lo + hi) / 2.0;
+            if (aWalk(mid).Fit) lo = mid;
+            else hi = mid;
+        }
+        return std::pair(lo, hi);
+    };
+    const auto lands = [&](double w) {
+        const TStepsToEnd e = aWalk(w);
+        return e.Fit && e.Miss <= kHoleOnPathMm;
+    };
+    double hi = aLimit * (1.0 + 1e-12);
+    double lo = hi / 2.0;
+    while (!aWalk(lo).Fit) {
+        lo /= 2.0;
+        if (lo < hi * 1e-6) return fit;
+    }
+    std::tie(lo, hi) = narrow(lo, hi);
+    fit.Above = singlePitch(hi, true);
+    fit.Below = singlePitch(lo, false);
+    if (lands(lo)) {
+        fit.Exact = lo;
+        return fit;
+    }
+    // A jump: the walk leaps round a sharp point at that pitch. Where the
+    // steps' count rises and falls again with the pitch, another boundary may
+    // land smoothly on the end; the larger pitches first.
+    constexpr int kSamples = 48;
+    bool nextFits = false;
+    for (int i = kSamples; i >= 0; --i) {
+        const double w = aLimit * (0.7 + 0.3 * double(i) / kSamples);
+        const bool fits = aWalk(w).Fit;
+        if (fits && i < kSamples && !nextFits) {
+            const auto [a, b] = narrow(w, aLimit * (0.7 + 0.3 * double(i + 1) / kSamples));
+            if (lands(a)) {
+                fit.Exact = a;
+                return fit;
+            }
+        }
+        nextFits = fits;
+    }
+    return fit;
+}
+
+// ---- TWalkPath ------------------------------------------------------------------------------
+
+namespace {
+
+// Consecutive path points nearer than this are one point (mm).
+constexpr double kSameWalkPoint = 1e-9;
+
+double vdist(TVec2D a, TVec2D b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+} // namespace
+
+void TWalkPath::add(TVec2D p, int piece) {
+    if (!FPts.empty() && vdist(FPts.back(), p) <= kSameWalkPoint) return;
+    FCum.push_back(FPts.empty() ? 0.0 : FCum.back() + vdist(FPts.back(), p));
+    FPts.push_back(p);
+    FPiece.push_back(piece);
+}
+
+TWalkPath TWalkPath::fromPieces(const std::vector<TKV_Path*>& aPieces, TPointF aFrom) {
+    TWalkPath path;
+    bool haveEnd = std::isfinite(aFrom.X) && std::isfinite(aFrom.Y);
+    TVec2D end = toVec2D(aFrom);
+    for (std::size_t i = 0; i < aPieces.size(); ++i) {
+        const std::unique_ptr<TKV_Path> copy = walkPathCopy(*aPieces[i]);
+        std::vector<TPointF> pts = outlinePoints(copy->FData);
+        if (pts.empty()) continue;
+        if (haveEnd && vdist(toVec2D(pts.back()), end) < vdist(toVec2D(pts.front()), end))
+            std::reverse(pts.begin(), pts.end());
+        for (TPointF p : pts) path.add(toVec2D(p), static_cast<int>(i));
+        end = toVec2D(pts.back());
+        haveEnd = true;
+    }
+    return path;
+}
+
+std::size_t TWalkPath::segmentAt(double s) const {
+    // The segment i (from point i to i + 1) with FCum[i] <= s < FCum[i + 1].
+    if (FPts.size() < 2) return 0;
+    const auto it = std::upper_bound(FCum.begin(), FCum.end(), s);
+    std::size_t i = it == FCum.begin() ? 0 : static_cast<std::size_t>(it - FCum.begin()) - 1;
+    return std::min(i, FPts.size() - 2);
+}
+
+TVec2D TWalkPath::pointAt(double s) const {
+    if (FPts.empty()) return {};
+    if (FPts.size() == 1) return FPts.front();
+    const std::size_t i = segmentAt(s);
+    const double len = FCum[i + 1] - FCum[i];
+    const double f = len > 0.0 ? std::clamp((s - FCum[i]) / len, 0.0, 1.0) : 0.0;
+    return FPts[i] + (FPts[i + 1] - FPts[i]) * f;
+}
+
+TPointF TWalkPath::directionAt(double s) const {
+    if (FPts.size() < 2) return {1.0f, 0.0f};
+    const std::size_t i = segmentAt(s);
+    const TVec2D d = FPts[i + 1] - FPts[i];
+    const double len = std::hypot(d.x, d.y);
+    if (!(len > 0.0)) return {1.0f, 0.0f};
+    return toPointF(d * (1.0 / len));
+}
+
+int TWalkPath::pieceAt(double s) const {
+    if (FPts.size() < 2) return 0;
+    return FPiece[segmentAt(s) + 1];
+}
+
+double TWalkPath::nearest(TPointF p, bool aLast) const {
+    if (FPts.size() < 2) return 0.0;
+    const TVec2D q = toVec2D(p);
+    double best = std::numeric_limits<double>::infinity(), bestAt = 0.0;
+    for (std::size_t i = 0; i + 1 < FPts.size(); ++i) {
+        const TVec2D a = FPts[i], d = FPts[i + 1] - FPts[i];
+        const double l2 = dot(d, d);
+        const double t = l2 > 0.0 ? std::clamp(dot(q - a, d) / l2, 0.0, 1.0) : 0.0;
+        const double dd = vdist(a + d * t, q);
+        if (dd < best || (aLast && dd <= best)) {
+            best = dd;
+            bestAt = FCum[i] + t * (FCum[i + 1] - FCum[i]);
+        }
+    }
+    return bestAt;
+}
+
+bool TWalkPath::nextCrossing(double aFrom, TVec2D c, double r, double aLimit, double& aAt, TVec2D& aPoint) const {
+    if (FPts.size() < 2 || !(r > 0.0)) return false;
+    const double r2 = r * r;
+    for (std::size_t i = segmentAt(aFrom); i + 1 < FPts.size() && FCum[i] <= aLimit; ++i) {
+        const TVec2D a = FPts[i], d = FPts[i + 1] - FPts[i];
+        const double len = FCum[i + 1] - FCum[i];
+        const double A = dot(d, d);
+        if (!(A > 0.0)) continue;
+        // |a + t d - c|^2 = r^2, the smaller root first.
+        const TVec2D e = a - c;
+        const double B = 2.0 * dot(e, d), C = dot(e, e) - r2;
+        const double disc = B * B - 4.0 * A * C;
+        if (disc < 0.0) continue;
+        const double root = std::sqrt(disc);
+        const double q = B < 0.0 ? -0.5 * (B - root) : -0.5 * (B + root);
+        double t1 = q != 0.0 ? C / q : 0.0, t2 = q / A;
+        if (t1 > t2) std::swap(t1, t2);
+        for (const double t : {t1, t2}) {
+            if (t < 0.0 || t > 1.0) continue;
+            const double at = FCum[i] + t * len;
+            // Strictly ahead of the centre's own position, and within the limit.
+            if (at <= aFrom + kSameWalkPoint || at > aLimit) continue;
+            aAt = at;
+            aPoint = a + d * t;
+            return true;
+        }
+    }
+    return false;
+}
+
+TWalkPath TWalkPath::reversed() const {
+    TWalkPath r;
+    for (std::size_t k = FPts.size(); k-- > 0;) r.add(FPts[k], k + 1 < FPts.size() ? FPiece[k + 1] : FPiece.back());
+    return r;
+}
+
+TWalkPath TWalkPath::rotatedTo(double s) const {
+    if (FPts.size() < 2) return *this;
+    const std::size_t i = segmentAt(s);
+    const TVec2D p = pointAt(s);
+    TWalkPath r;
+    r.add(p, FPiece[i + 1]);
+    for (std::size_t k = i + 1; k < FPts.size(); ++k) r.add(FPts[k], FPiece[k]);
+    // Round past the closing point (the first point again; add() drops it
+    // when the last point is the same) back to s.
+    for (std::size_t k = 0; k <= i; ++k) r.add(FPts[k], FPiece[k == 0 ? 1 : k]);
+    r.add(p, FPiece[i + 1]);
+    return r;
 }

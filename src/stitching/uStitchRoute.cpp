@@ -3,6 +3,7 @@
 
 #include "geometry/uIntersectionUpkeep.h"
 #include "model/uBezier.h"
+#include "platform/Tolerances.h"
 #include "stitching/uStitchCorners.h"
 
 #include <algorithm>
@@ -10,20 +11,6 @@
 #include <limits>
 
 namespace {
-
-// A walk that has travelled further than this is taken for an endless loop.
-constexpr double kMaxRouteTravel = 5000.0;
-// The first candidate distance a step must beat.
-constexpr float kFarAway = 100000.0f;
-// Cosine below which a crossing counts as behind the heading: 90 degrees
-// give 0, and single-precision points put rounding of about 1e-7 on it.
-constexpr double kAcrossTolerance = 1e-5;
-
-std::int64_t cellKey(int ix, int iy) { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }
-
-int cellOf(float v, float cell) {
-    return static_cast<int>(std::clamp(std::floor(double(v) / cell), -1.0e9, 1.0e9));
-}
 
 // Keeping rules of the route placement's trials.
 bool keepsRouteTrial(const TRouteTrial& t, int n, const TStitchSettings& s) {
@@ -166,151 +153,126 @@ TRouteStitchRequest routeAlongShapes(const std::vector<const TKV_Path*>& aLine, 
 
 // ---- TRouteWalker ------------------------------------------------------------------------
 
-TRouteWalker::TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute,
-                           const THolePlacer& aPlacer)
-    : FPlacer(aPlacer), FPaths(walkPathCopies(aRoute)), FLookup(aDocument, rawShapes(FPaths)) {}
+TRouteWalker::TRouteWalker(const TShapeList&, const std::vector<TKV_Path*>& aRoute, const THolePlacer& aPlacer)
+    : FPlacer(aPlacer), FPieces(aRoute.rbegin(), aRoute.rend()) {}
+
+const TWalkPath& TRouteWalker::pathFrom(TPointF aStart, TPointF aEnd, double& s0, double& sEnd) {
+    if (!FPathStart.identicalTo(aStart)) {
+        FPath = TWalkPath::fromPieces(FPieces, aStart);
+        FPathStart = aStart;
+    }
+    s0 = FPath.nearest(aStart, false);
+    sEnd = FPath.nearest(aEnd, true);
+    return FPath;
+}
 
 TPointF TRouteWalker::onRoute(TPointF p) const {
-    TPointF best = p;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const auto& path : FPaths) {
-        TPointF foot;
-        double d = 0.0;
-        if (nearestOnOutline(*path, p, foot, d) && d < bestDistance) {
-            bestDistance = d;
-            best = foot;
+    if (FPieces.empty()) return p;
+    TWalkPath path = FPath.empty() ? TWalkPath::fromPieces(FPieces, p) : FPath;
+    if (path.empty()) return p;
+    return toPointF(path.pointAt(path.nearest(p)));
+}
+
+void TRouteWalker::walkSteps(const TWalkPath& path, double s0, double sEnd, double aPitch, int aMaxSteps,
+                             TSteps& out) const {
+    out.At.assign(1, s0);
+    out.Points.assign(1, path.pointAt(s0));
+    out.TooMany = false;
+    out.MetHole = false;
+    const float half = static_cast<float>(aPitch / 2.0);
+    for (int k = 0; k < aMaxSteps; ++k) {
+        double at = 0.0;
+        TVec2D q;
+        if (!path.nextCrossing(out.At.back(), out.Points.back(), aPitch, sEnd, at, q)) return;
+        // A hole already there ends the walk: the stitch goes on from it.
+        if (FPlacer.findHoleNearPoint(toPointF(q), half)) {
+            out.MetHole = true;
+            return;
         }
+        if (static_cast<int>(out.Points.size()) > kMaxStitchPositions) {
+            out.TooMany = true;
+            return;
+        }
+        out.At.push_back(at);
+        out.Points.push_back(q);
     }
-    return best;
 }
 
-bool TRouteWalker::isNearRecordedPoint(TPointF q, float radius) const {
-    const int cx = cellOf(q.X, FRecordCell), cy = cellOf(q.Y, FRecordCell);
-    for (int ix = cx - 1; ix <= cx + 1; ++ix)
-        for (int iy = cy - 1; iy <= cy + 1; ++iy) {
-            const auto it = FRecorded.find(cellKey(ix, iy));
-            if (it == FRecorded.end()) continue;
-            for (TPointF p : it->second)
-                if (calcDistance(p, q) < radius) return true;
-        }
-    return false;
-}
-
-void TRouteWalker::recordPoint(TPointF p, float) {
-    FRecorded[cellKey(cellOf(p.X, FRecordCell), cellOf(p.Y, FRecordCell))].push_back(p);
-}
-
-bool TRouteWalker::findNextRoutePoint(TPointF c, TPointF prev, TPointF aHint, TPointF aEnd, float w, int step,
-                                      bool aReverse, std::vector<TPointF>& aPoints,
-                                      std::vector<TPointF>& aDirections, bool& aAmbiguous, TPointF& aNext) {
-    const std::vector<TShapeLookup::TCrossing> crossings = FLookup.crossingsWith(FCircle.at(c, w));
-
-    const TPointF v = step == 0 ? aHint - c : c - prev;
-    const bool headingCounts = double(v.X) * v.X + double(v.Y) * v.Y > 1e-12;
-    float bestDist = kFarAway;
-    bool found = false;
-    const TKV_Path* nextShape = nullptr;
-    for (const TShapeLookup::TCrossing& x : crossings) {
-        TPointF q = x.Point;
-        if (!crossingOntoOutline(*x.Shape, q, w / 4.0f)) continue;
-        if (isNearRecordedPoint(q, w / 2.0f) || FPlacer.findHoleNearPoint(q, w / 2.0f)) continue;
-        // Behind the heading; a crossing straight across (a right-angled
-        // corner at the current point) is not behind, whatever the rounding
-        // of the point's coordinates makes of the product.
-        if (headingCounts) {
-            const double qx = double(q.X) - c.X, qy = double(q.Y) - c.Y;
-            const double dot = qx * v.X + qy * v.Y;
-            if (dot < -kAcrossTolerance * std::hypot(qx, qy) * std::hypot(double(v.X), double(v.Y))) continue;
-        }
-        // The walk never returns to a shape it has left. Only the shape a step
-        // moves onto counts as visited: a crossing that is looked at but not
-        // taken (the next shape's neighbour near a joint) must not make the
-        // shape the walk is on look like one it has left.
-        if (FVisited.count(x.Shape) != 0 && x.Shape != FMostRecentVisited) continue;
-        const float d = calcDistance(aEnd, q);
-        if (d < bestDist) {
-            bestDist = d;
-            if (!found || step > 0) {
-                aNext = q;
-                nextShape = x.Shape;
-            } else {
-                aAmbiguous = true;
-                if (!aReverse) {
-                    aNext = q;
-                    nextShape = x.Shape;
-                }
-            }
-            found = true;
-        }
-    }
-    if (nextShape && FVisited.insert(nextShape).second) FMostRecentVisited = nextShape;
-
-    TPointF dir = aDirections.empty() ? TPointF{0.0f, 0.0f} : aDirections.back();
-    TKV_Path* shape = nullptr;
-    FLookup.segmentDirectionAt(c, dir, shape);
-    aPoints.push_back(c);
-    aDirections.push_back(dir);
-    recordPoint(c, w);
-    return found;
-}
-
-float TRouteWalker::walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF aHint, float aPitch, float& aGap,
+float TRouteWalker::walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF, float aPitch, float& aGap,
                                        std::vector<TPointF>& aPoints, std::vector<TPointF>& aDirections,
-                                       bool& aAmbiguous, bool aReverse) {
+                                       bool& aAmbiguous, bool) {
     aPoints.clear();
     aDirections.clear();
     aAmbiguous = false;
     FLastEndless = false;
     FLastTooMany = false;
-    FVisited.clear();
-    FMostRecentVisited = nullptr;
-    FRecorded.clear();
+    FLastMetHole = false;
     aGap = 0.0f;
     const float w = aPitch;
-    if (!(w > 0.0f) || !std::isfinite(w)) return 0.0f;
-    FRecordCell = std::max(w, 1e-3f);
-    aStart = onRoute(aStart);
-    aEnd = onRoute(aEnd);
+    if (!(w > 0.0f) || !std::isfinite(w) || FPieces.empty()) return 0.0f;
+    double s0 = 0.0, sEnd = 0.0;
+    const TWalkPath& path = pathFrom(aStart, aEnd, s0, sEnd);
+    if (path.empty()) return 0.0f;
+    aEnd = toPointF(path.pointAt(sEnd));
 
-    TPointF c = aStart;
-    TPointF prev{0.0f, 0.0f};
-    double travelled = -double(w);
-    int step = 0;
-    for (;;) {
-        TPointF next = c;
-        const bool found = findNextRoutePoint(c, prev, aHint, aEnd, w, step, aReverse, aPoints, aDirections,
-                                              aAmbiguous, next);
-        travelled += w;
-        if (travelled > kMaxRouteTravel) {
-            FLastEndless = true;
-            return 0.0f;
-        }
-        if (static_cast<int>(aPoints.size()) > kMaxStitchPositions) {
-            FLastTooMany = true;
-            return 0.0f;
-        }
-        ++step;
-        const float d = calcDistance(aEnd, c);
-        if (d < w || !found) {
-            aGap = d;
-            const int n = static_cast<int>(aPoints.size());
-            if (d >= w / 2.0f) {
-                const float result = w - (w - d) / n;
-                TPointF dir = aDirections.back();
-                TKV_Path* shape = nullptr;
-                FLookup.segmentDirectionAt(aEnd, dir, shape);
-                aPoints.push_back(aEnd);
-                aDirections.push_back(dir);
-                if (d > w / 2.0f) aGap = std::fabs(d - w);
-                return result;
-            }
-            // The end lies within half a pitch of the only point: no pitch divides that.
-            if (n < 2) return 0.0f;
-            return d / (n - 1) + w;
-        }
-        prev = c;
-        c = next;
+    TSteps steps;
+    walkSteps(path, s0, std::max(s0, sEnd), w, kMaxStitchPositions + 1, steps);
+    FLastMetHole = steps.MetHole;
+    if (steps.TooMany) {
+        FLastTooMany = true;
+        return 0.0f;
     }
+    for (std::size_t i = 0; i < steps.Points.size(); ++i) {
+        aPoints.push_back(toPointF(steps.Points[i]));
+        aDirections.push_back(path.directionAt(steps.At[i]));
+    }
+    const TPointF c = aPoints.back();
+    const float d = calcDistance(aEnd, c);
+    aGap = d;
+    const int n = static_cast<int>(aPoints.size());
+    if (d >= w / 2.0f) {
+        const float result = w - (w - d) / n;
+        aPoints.push_back(aEnd);
+        aDirections.push_back(path.directionAt(sEnd));
+        if (d > w / 2.0f) aGap = std::fabs(d - w);
+        return result;
+    }
+    // The end lies within half a pitch of the only point: no pitch divides that.
+    if (n < 2) return 0.0f;
+    return d / (n - 1) + w;
+}
+
+TPitchFit TRouteWalker::fitIntervals(TPointF aStart, TPointF aEnd, int aIntervals, std::vector<TPointF>& aPoints,
+                                     std::vector<TPointF>& aDirections) {
+    aPoints.clear();
+    aDirections.clear();
+    TPitchFit fit;
+    if (aIntervals < 1 || aIntervals > kMaxStitchPositions || FPieces.empty()) return fit;
+    double s0 = 0.0, sEnd = 0.0;
+    const TWalkPath& path = pathFrom(aStart, aEnd, s0, sEnd);
+    const double span = sEnd - s0;
+    if (path.empty() || !(span > kZeroLengthMm)) return fit;
+    const TVec2D end = path.pointAt(sEnd);
+
+    // Each step advances at least its chord along the route, so at a pitch of
+    // span / n the n-th step no longer fits; find the largest that still does.
+    TSteps steps;
+    fit = fitPitchForSteps(span / aIntervals, [&](double w) {
+        walkSteps(path, s0, sEnd, w, aIntervals, steps);
+        TStepsToEnd e;
+        e.Fit = static_cast<int>(steps.Points.size()) - 1 >= aIntervals;
+        if (e.Fit) e.Miss = std::hypot(steps.Points.back().x - end.x, steps.Points.back().y - end.y);
+        return e;
+    });
+    if (!(fit.Exact > 0.0)) return fit;
+    walkSteps(path, s0, sEnd, fit.Exact, aIntervals, steps);
+    steps.Points.back() = end;
+    steps.At.back() = sEnd;
+    for (std::size_t i = 0; i < steps.Points.size(); ++i) {
+        aPoints.push_back(toPointF(steps.Points[i]));
+        aDirections.push_back(path.directionAt(std::min(steps.At[i], sEnd - 1e-9)));
+    }
+    return fit;
 }
 
 // ---- Trials -------------------------------------------------------------------------------
@@ -330,6 +292,120 @@ void tryStitchPlacement(TRouteWalker& aWalker, TRouteTrial& aTrial) {
     walkTrial(aWalker, aTrial, false);
     if (aTrial.TrialResult > 0.0f && (aTrial.BestCount == 0 || aTrial.TrialGap < aTrial.BestGap))
         keepRouteTrialAsBest(aTrial);
+}
+
+void searchRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchSettings& aSettings, float& aBase,
+                      std::vector<int>* aNearbyCounts) {
+    const float asked = aTrial.TrialPitch;
+    tryRoutePitch(aWalker, aTrial, aSettings);
+    aBase = aTrial.BestPitch;
+    if (aTrial.BestCount == 0) {
+        aBase = asked;
+        aTrial.BestPitch = asked;
+        return;
+    }
+    if (aSettings.isFixedPitch() || !(aBase > 0.0f)) return;
+
+    // The walk that ends exactly on the end: in hole-count mode with the
+    // wanted holes; otherwise with the number of steps, of those around the
+    // first walk's, whose pitch lies nearest the asked one. Where a step jumps
+    // at an acute point so that no pitch ends exactly, the walk just past the
+    // jump (one step fewer, the end within a pitch of the last).
+    struct Candidate {
+        int Intervals = 0;
+        TPitchFit Fit;
+        std::vector<TPointF> Points, Directions;
+    };
+    std::vector<Candidate> candidates;
+    const auto consider = [&](int intervals) {
+        Candidate c;
+        c.Intervals = intervals;
+        c.Fit = aWalker.fitIntervals(aTrial.StartPoint, aTrial.EndPoint, intervals, c.Points, c.Directions);
+        if (c.Fit.Exact > 0.0 || c.Fit.Above > 0.0) candidates.push_back(std::move(c));
+    };
+    if (aSettings.isHoleCount()) {
+        const double wanted = aSettings.WantedHoleCount;
+        if (wanted >= 2.0 && wanted <= kMaxWantedHoleCount) consider(static_cast<int>(wanted) - 1);
+    } else {
+        // The first walk's full steps: its points less the end when the walk recorded it.
+        const int full = static_cast<int>(aTrial.BestPoints.size()) - 1;
+        for (int n : {full - 1, full, full + 1})
+            if (n >= 1) consider(n);
+    }
+    const Candidate* best = nullptr;
+    for (bool exact : {true, false}) {
+        for (const Candidate& c : candidates) {
+            const double w = exact ? c.Fit.Exact : c.Fit.Above;
+            if (!(w > 0.0)) continue;
+            if (!best || std::fabs(w - asked) < std::fabs((exact ? best->Fit.Exact : best->Fit.Above) - asked))
+                best = &c;
+        }
+        if (best) {
+            if (exact) {
+                aTrial.BestPoints = best->Points;
+                aTrial.BestDirections = best->Directions;
+                aTrial.BestCount = static_cast<int>(aTrial.BestPoints.size());
+                aTrial.BestGap = 0.0f;
+                aTrial.BestPitch = static_cast<float>(best->Fit.Exact);
+                return;
+            }
+            const TRouteTrial before = aTrial;
+            aTrial.BestCount = 0;
+            aTrial.TrialPitch = static_cast<float>(best->Fit.Above);
+            tryRoutePitch(aWalker, aTrial, aSettings);
+            if (aTrial.BestCount > 0 &&
+                (!aSettings.isHoleCount() || double(aTrial.BestCount) == aSettings.WantedHoleCount))
+                return;
+            aTrial = before;
+            break;
+        }
+    }
+
+    // No walk ends exactly: the stepped search.
+    const float B = aBase;
+    const float precision = aSettings.AutoPitchPrecision;
+    const auto tryAt = [&](float pitch) {
+        aTrial.TrialPitch = pitch;
+        tryRoutePitch(aWalker, aTrial, aSettings);
+    };
+    if (aSettings.isHoleCount()) {
+        for (int k = 0; k < aSettings.AutoPitchSteps && !aTrial.TooManyPositions; ++k) {
+            if (aTrial.BestGap < aSettings.AutoPitchStopGap && double(aTrial.BestCount) == aSettings.WantedHoleCount)
+                break;
+            tryAt(B + k * precision);
+            if (k > 0) tryAt(B - k * precision);
+        }
+    } else {
+        for (int k = 0; k < aSettings.AutoPitchSteps && !(aTrial.BestGap < aSettings.AutoPitchStopGap) &&
+                        !aTrial.TooManyPositions;
+             ++k) {
+            tryAt(B + k * precision);
+            if (k > 0) tryAt(B - k * precision);
+        }
+    }
+
+    // The counts the walk lays either side of a wanted one it cannot lay.
+    if (aNearbyCounts && aSettings.isHoleCount() && double(aTrial.BestCount) != aSettings.WantedHoleCount) {
+        for (const Candidate& c : candidates) {
+            if (!(c.Fit.Above > 0.0f)) continue;
+            // Only where the count leaps at a jump of the walk: a walk that an
+            // existing hole ends has no counts to offer.
+            int counts[2] = {0, 0};
+            const float pitches[2] = {c.Fit.Above, c.Fit.Below};
+            for (int k = 0; k < 2; ++k) {
+                float gap = 0.0f;
+                bool ambiguous = false;
+                std::vector<TPointF> pts, dirs;
+                if (aWalker.walkRouteWithPitch(aTrial.StartPoint, aTrial.EndPoint, aTrial.HintPoint, pitches[k], gap, pts,
+                                               dirs, ambiguous, false) > 0.0f &&
+                    !aWalker.lastWalkMetAHole())
+                    counts[k] = static_cast<int>(pts.size());
+            }
+            if (counts[0] > 0 && double(counts[0]) < aSettings.WantedHoleCount &&
+                double(counts[1]) > aSettings.WantedHoleCount)
+                *aNearbyCounts = {counts[0], counts[1]};
+        }
+    }
 }
 
 // ---- The placement ----------------------------------------------------------------------------
@@ -401,35 +477,17 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
     trial.EndPoint = aRequest.EndPoint;
     trial.HintPoint = aRequest.HintPoint;
     trial.TrialPitch = start;
-    tryRoutePitch(walker, trial, aSettings);
-    float B = trial.BestPitch;
-    if (trial.BestCount == 0) {
-        B = start;
-        trial.BestPitch = start;
-    } else {
-        const float precision = aSettings.AutoPitchPrecision;
-        const auto tryAt = [&](float pitch) {
-            trial.TrialPitch = pitch;
-            tryRoutePitch(walker, trial, aSettings);
-        };
-        if (aSettings.isHoleCount() && B > 0.0f) {
-            for (int k = 0; k < aSettings.AutoPitchSteps && !trial.TooManyPositions; ++k) {
-                if (trial.BestGap < aSettings.AutoPitchStopGap && double(trial.BestCount) == aSettings.WantedHoleCount)
-                    break;
-                tryAt(B + k * precision);
-                if (k > 0) tryAt(B - k * precision);
-            }
-        } else if (aSettings.isAutoPitch() && B > 0.0f) {
-            for (int k = 0; k < aSettings.AutoPitchSteps && !(trial.BestGap < aSettings.AutoPitchStopGap) &&
-                            !trial.TooManyPositions;
-                 ++k) {
-                tryAt(B + k * precision);
-                if (k > 0) tryAt(B - k * precision);
-            }
-        }
-    }
+    float B = start;
+    std::vector<int> nearby;
+    searchRoutePitch(walker, trial, aSettings, B, &nearby);
     if (trial.TooManyPositions && trial.BestCount == 0) {
         refused.Error = TStitchError::TooManyHoles;
+        return refused;
+    }
+    // A count mode that cannot lay the count says so instead of laying another.
+    if (aSettings.isHoleCount() && double(trial.BestCount) != aSettings.WantedHoleCount) {
+        refused.Error = TStitchError::CountNotLaid;
+        refused.NearbyCounts = nearby;
         return refused;
     }
 
@@ -437,7 +495,9 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
     const float P = trial.BestPitch;
     std::vector<TPointF>& points = trial.BestPoints;
     const TPointF end = walker.onRoute(aRequest.EndPoint);
-    if (!points.empty() && aSettings.isAutoPitch() && aSettings.ForceFitLastPrick &&
+    // The last hole onto the clicked end, in auto pitch as the option asks,
+    // and always for a wanted count: the counted row ends where it was asked to.
+    if (!points.empty() && ((aSettings.isAutoPitch() && aSettings.ForceFitLastPrick) || aSettings.isHoleCount()) &&
         calcDistance(points.back(), end) < P / 2.0f)
         points.back() = end;
     double spacingSum = 0.0;

@@ -9,13 +9,11 @@
 
 #include "geometry/UPathConnection.h"
 #include "stitching/uStitchHoles.h"
-#include "stitching/uStitchLookups.h"
 #include "stitching/uStitchPaths.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // What the stitch tool hands to the route placement.
@@ -68,11 +66,16 @@ struct TRouteTrial {
     bool TooManyPositions = false;
 };
 
-// Walks routes of one placement. Holds copies of the route shapes whose
-// outlines lie within kHoleWalkDeviationMm of the true paths (walkPathCopy), a
-// look-up over them and the placer whose holes count as occupied.
+// Walks routes of one placement. Holds the route as one path in travel order
+// (TWalkPath over the pieces' walk outlines, within kHoleWalkDeviationMm of the
+// true paths) and the placer whose holes count as occupied. A step goes from
+// the current point to the first point ahead along the route that lies one
+// pitch away in a straight line, so consecutive holes are exactly one pitch
+// apart and the walk never leaves the route, cuts a corner or turns back,
+// whatever other stretches of the route pass near.
 class TRouteWalker {
 public:
+    // aRoute as a request holds it: from the clicked end back to the start.
     TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute, const THolePlacer& aPlacer);
 
     // The point of the route nearest to p: a route's start and end (a route
@@ -82,37 +85,50 @@ public:
 
     // One walk with pitch aPitch from aStart toward aEnd: fills aPoints and
     // aDirections and returns the pitch that divides the route evenly with the
-    // resulting number of holes, or 0 (no finite pitch, a walk past 5000 mm,
-    // or more than kMaxStitchPositions points). aGap gets the end gap; aAmbiguous
-    // whether on the first step a later crossing lay nearer the end; in reverse
-    // mode that later crossing is not taken.
+    // resulting number of holes, or 0 (no finite pitch, or more than
+    // kMaxStitchPositions points). The walk ends where the rest of the route
+    // stays within a pitch of the last point, or where the next point would
+    // fall within half a pitch of an existing hole; the end is recorded as
+    // one more point when it lies at least half a pitch from the last. aGap
+    // gets the end gap. The route's order decides the way, so aHint is only
+    // the way to take along a route that starts and ends at one point, and
+    // aAmbiguous is always false (aReverse changes nothing).
     float walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF aHint, float aPitch, float& aGap,
                              std::vector<TPointF>& aPoints, std::vector<TPointF>& aDirections, bool& aAmbiguous,
                              bool aReverse);
+    // The walk of aIntervals steps that ends exactly on the end (TPitchFit);
+    // with an exact pitch the lists get its aIntervals + 1 points, the last
+    // set onto the end. Both pitches 0 when no pitch gives the steps (an
+    // existing hole ends every such walk early, or the route has no length).
+    // Cost: about 50 walks of aIntervals steps.
+    TPitchFit fitIntervals(TPointF aStart, TPointF aEnd, int aIntervals, std::vector<TPointF>& aPoints,
+                           std::vector<TPointF>& aDirections);
+    // The last walk ended at an existing hole (not at the route's end).
+    bool lastWalkMetAHole() const { return FLastMetHole; }
     // Why the last walk returned 0, besides an unfitting route.
     bool lastWalkWasEndless() const { return FLastEndless; }
     bool lastWalkHadTooManyPoints() const { return FLastTooMany; }
 
 private:
-    bool findNextRoutePoint(TPointF c, TPointF prev, TPointF aHint, TPointF aEnd, float w, int step, bool aReverse,
-                            std::vector<TPointF>& aPoints, std::vector<TPointF>& aDirections, bool& aAmbiguous,
-                            TPointF& aNext);
-    bool isNearRecordedPoint(TPointF q, float radius) const;
-    void recordPoint(TPointF p, float w);
+    struct TSteps {
+        std::vector<double> At;
+        std::vector<TVec2D> Points;
+        bool TooMany = false;
+        bool MetHole = false;
+    };
+    // The route as a path from aStart, with the positions of aStart and aEnd on it.
+    const TWalkPath& pathFrom(TPointF aStart, TPointF aEnd, double& s0, double& sEnd);
+    // Steps of chord aPitch from position s0 toward sEnd, at most aMaxSteps.
+    void walkSteps(const TWalkPath& path, double s0, double sEnd, double aPitch, int aMaxSteps, TSteps& out) const;
 
     const THolePlacer& FPlacer;
+    std::vector<TKV_Path*> FPieces;  // start to end
     std::vector<std::unique_ptr<TKV_Path>> FPaths;
-    TShapeLookup FLookup;
-    TCircleProbe FCircle;
-    // The walk's visited shapes and the one visited last: a walk never
-    // returns to an earlier shape.
-    std::unordered_set<const TKV_Path*> FVisited;
-    const TKV_Path* FMostRecentVisited = nullptr;
-    // Recorded points of the walk by cell (cell size = the pitch).
-    std::unordered_map<std::int64_t, std::vector<TPointF>> FRecorded;
-    float FRecordCell = 1.0f;
+    TWalkPath FPath;
+    TPointF FPathStart{std::numeric_limits<float>::quiet_NaN(), 0.0f};
     bool FLastEndless = false;
     bool FLastTooMany = false;
+    bool FLastMetHole = false;
 };
 
 // One trial of the route placement at aTrial.TrialPitch: a forward walk, then
@@ -121,6 +137,21 @@ private:
 // gap is smaller, or (in hole-count mode) its gap is smaller with the wanted
 // count, or it has the wanted count and the best has not.
 void tryRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchSettings& aSettings);
+
+// The walk the pitch mode asks for, into aTrial's best lists, from the first
+// trial at aTrial.TrialPitch (the fixed pitch, or in hole-count mode the route
+// length over the wanted count less one): fixed pitch keeps that walk; auto
+// pitch takes the pitch nearest the fixed one at which the walk ends exactly
+// on the end (every hole one pitch from the next); hole-count mode the pitch
+// at which the walk lays exactly the wanted number of holes, the last on the
+// end. Where no pitch ends exactly (an existing hole ends every walk early)
+// the stepped search of the settings (AutoPitchSteps x AutoPitchPrecision,
+// down to AutoPitchStopGap) takes its place. aBase receives the first
+// trial's pitch, the one that would divide the route evenly. When hole-count
+// mode ends without the wanted count, aNearbyCounts (when given) receives the
+// counts the walk can lay either side of it, where the fit found them.
+void searchRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchSettings& aSettings, float& aBase,
+                      std::vector<int>* aNearbyCounts = nullptr);
 
 // The HTTP along-path trial: one forward walk; kept when its result is above 0
 // and no trial is kept yet or its gap is smaller than the best gap.

@@ -32,6 +32,7 @@ QString stitchErrorKey(TStitchError error) {
     case TStitchError::TooManyHoles: return QStringLiteral("tooManyStitchingHoles");
     case TStitchError::InvalidSettings: return QStringLiteral("invalidStitchSettings");
     case TStitchError::NoIron: return QStringLiteral("noPrickingIronSelected");
+    case TStitchError::CountNotLaid: return QStringLiteral("stitchCountNotLaid");
     }
     return {};
 }

@@ -82,6 +82,7 @@ enum class TStitchError {
     TooManyHoles,     // a walk or placement passed kMaxStitchPositions, or the wanted count is beyond it
     InvalidSettings,  // a pitch that is not a positive finite number, or search steps beyond their limit
     NoIron,           // no pricking iron is selected
+    CountNotLaid,     // no pitch lays the wanted number of holes along the line
 };
 
 // The text-table key of the message for an error; empty for none.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace exact_outline {
@@ -69,6 +70,23 @@ public:
             ellipseArc(P(s.FCenter), s.FWidth / 2.0, s.FHeight / 2.0, 0.0, 360.0);
     }
 
+    // The distance from p to the nearest piece when it is below aReach (else
+    // aReach or more): through a grid of the segments, for many points.
+    double distanceWithin(Pt p, double aReach) const {
+        if (FCells.empty()) index();
+        double best = std::numeric_limits<double>::infinity();
+        const long cx = cellOf(p.x - FOrigin.x), cy = cellOf(p.y - FOrigin.y);
+        const long span = static_cast<long>(std::ceil(aReach / FCell));
+        for (long ix = cx - span; ix <= cx + span; ++ix)
+            for (long iy = cy - span; iy <= cy + span; ++iy) {
+                const auto it = FCells.find(key(ix, iy));
+                if (it == FCells.end()) continue;
+                for (std::size_t i : it->second) best = std::min(best, segmentDistance(p, i));
+            }
+        return std::isfinite(best) ? best : aReach;
+    }
+    double distanceWithin(TPointF p, double aReach) const { return distanceWithin(Pt{p.X, p.Y}, aReach); }
+
     // The distance from p to the nearest piece.
     double distance(Pt p) const {
         double best = std::numeric_limits<double>::infinity();
@@ -96,6 +114,33 @@ public:
     const std::vector<bool>& pieceStarts() const { return FBreak; }
 
 private:
+    double segmentDistance(Pt p, std::size_t i) const {
+        const Pt a = FPts[i], b = FPts[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    }
+    long cellOf(double v) const { return static_cast<long>(std::floor(v / FCell)); }
+    static long long key(long ix, long iy) { return (static_cast<long long>(ix) << 32) ^ static_cast<unsigned>(iy); }
+    // Files every segment under each cell its box touches; cells of about a
+    // thousandth of the outline's extent.
+    void index() const {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const Pt& p : FPts) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        FOrigin = {x0, y0};
+        FCell = std::max({(x1 - x0) / 1000.0, (y1 - y0) / 1000.0, 0.05});
+        for (std::size_t i = 0; i + 1 < FPts.size(); ++i) {
+            if (FBreak[i + 1]) continue;
+            const Pt a = FPts[i], b = FPts[i + 1];
+            for (long ix = cellOf(std::min(a.x, b.x) - x0); ix <= cellOf(std::max(a.x, b.x) - x0); ++ix)
+                for (long iy = cellOf(std::min(a.y, b.y) - y0); iy <= cellOf(std::max(a.y, b.y) - y0); ++iy)
+                    FCells[key(ix, iy)].push_back(i);
+        }
+    }
+    mutable std::unordered_map<long long, std::vector<std::size_t>> FCells;
+    mutable Pt FOrigin;
+    mutable double FCell = 1.0;
+
     void beginAt(Pt p) {
         FPts.push_back(p);
         FBreak.push_back(true);

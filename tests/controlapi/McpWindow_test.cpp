@@ -234,14 +234,19 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
         EXPECT_EQ(h->FPrevStitchID, -1);
         EXPECT_EQ(h->FNextStitchID, -1);
     }
-    // A count the walk cannot lay changes nothing.
+    // A count the walk cannot lay changes nothing: along a hairpin every step
+    // round its point leaps two holes at once, so only odd counts fit.
+    s.send("POST", "/shapes/line", lineBody(0, 100, 60, 100));
+    s.send("POST", "/shapes/line", lineBody(60, 100, 0, 106));
     const int holes = s.W.project.PathList->count();
+    const int steps = s.W.editing.FUndoHistory.undoDepth();
     EXPECT_EQ(s.send("POST", "/stitch/along_path",
-                     R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"count","holeCount":5001})")
+                     R"({"startPoint":{"x":0,"y":100},"endPoint":{"x":0,"y":106},"mode":"count","holeCount":6})")
                   .Body,
-              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
+              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route; the nearest counts it "
+              "can lay are 5 and 7\"}");
     EXPECT_EQ(s.W.project.PathList->count(), holes);
-    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), steps);
 }
 
 // POST /thread shows the stitch simulation (an option kept with the settings);

@@ -172,19 +172,22 @@ TEST(McpRefusals, AWalkOfHolesLaysWhatWasAskedOrNothing) {
     const struct {
         const char* what;
         const char* options;
+        bool holeHalfway;   // a hole already at (50, 0): every walk ends there
         const char* reply;  // nullptr: holes are laid
+        int holes;          // how many, when laid
     } cases[] = {
-        {"5001 holes on 100 mm", "\"mode\":\"count\",\"holeCount\":5001",
-         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}"},
-        {"a pitch of 0.01 mm", "\"mode\":\"fixed\",\"pitchMm\":0.01",
-         "{\"ok\":false,\"error\":\"the walk cannot lay holes at pitchMm along this route\"}"},
-        {"21 holes", "\"mode\":\"count\",\"holeCount\":21", nullptr},
-        {"a pitch of 4 mm", "\"mode\":\"fixed\",\"pitchMm\":4", nullptr},
+        {"5001 holes on 100 mm", "\"mode\":\"count\",\"holeCount\":5001", false, nullptr, 5001},
+        {"a pitch of 0.01 mm", "\"mode\":\"fixed\",\"pitchMm\":0.01", false, nullptr, 10001},
+        {"21 holes", "\"mode\":\"count\",\"holeCount\":21", false, nullptr, 21},
+        {"a pitch of 4 mm", "\"mode\":\"fixed\",\"pitchMm\":4", false, nullptr, 26},
+        {"21 holes past a hole halfway", "\"mode\":\"count\",\"holeCount\":21", true,
+         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}", 0},
     };
     for (const auto& c : cases) {
         Api api;
         api.addLine(0, 0, 100, 0);
         api.send("POST", "/shapes/circle", "{\"cx\":50,\"cy\":30,\"r\":10}");
+        if (c.holeHalfway) api.send("POST", "/shapes/stitch_hole", "{\"cx\":50,\"cy\":0}");
         const std::string before = drawingState(api.W.Doc);
         const std::size_t tags = api.W.Tags.size();
         const TKVMCPReply r = api.send("POST", "/stitch/along_path",
@@ -197,16 +200,21 @@ TEST(McpRefusals, AWalkOfHolesLaysWhatWasAskedOrNothing) {
             continue;
         }
         const TJson j = Api::json(r);
-        ASSERT_TRUE(j.value("ok", false)) << c.what << ": " << r.Body;
+        ASSERT_TRUE(j.value("ok", false)) << c.what << ": " << r.Body.substr(0, 200);
         ASSERT_EQ(j["createdIds"].size(), std::size_t(j.value("holeCount", 0))) << c.what;
-        EXPECT_NEAR(j.value("holeCount", 0), 26, 5) << c.what;
+        EXPECT_EQ(j.value("holeCount", 0), c.holes) << c.what;
         EXPECT_EQ(api.W.Tags.size(), tags + 1) << c.what;
-        // The walk's holes are never linked.
+        // The walk's holes are never linked, and lie one pitch apart along the line.
+        const double pitch = 100.0 / double(c.holes - 1);
+        double previous = -pitch;
         for (const TJson& id : j["createdIds"]) {
             const TKV_Path* h = api.shape(id.get<int>());
             ASSERT_NE(h, nullptr) << c.what;
             EXPECT_EQ(h->FPrevStitchID, -1) << c.what;
             EXPECT_EQ(h->FNextStitchID, -1) << c.what;
+            if (std::string(c.what).find("fixed") == std::string::npos && c.holes != 26)
+                ASSERT_NEAR(h->FCenter.X - previous, pitch, 1e-3) << c.what;
+            previous = h->FCenter.X;
         }
     }
 }
@@ -263,16 +271,15 @@ TEST(McpRefusals, RequestsThatFindNothingToDoAnswerSoAndTakeNoStep) {
     }
 }
 
-TEST(McpRefusals, AWalkThatRunsPast5000MillimetresLaysNothing) {
+// A walk follows its route to the end however long: a 6 m strap edge.
+TEST(McpRefusals, AWalkAlongSixMetresReachesTheEnd) {
     Api api;
-    // A 6 m strap edge: the walk gives up after 5000 mm of stepping.
     api.addLine(0, 0, 6000, 0);
-    const std::string before = drawingState(api.W.Doc);
     const std::size_t tags = api.W.Tags.size();
-    EXPECT_EQ(api.send("POST", "/stitch/along_path",
-                       R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":6000,"y":0},"mode":"fixed","pitchMm":4})")
-                  .Body,
-              "{\"ok\":false,\"error\":\"the walk did not reach endPoint within 5000 mm\"}");
-    EXPECT_EQ(drawingState(api.W.Doc), before);
-    EXPECT_EQ(api.W.Tags.size(), tags);
+    const TJson j = Api::json(api.send(
+        "POST", "/stitch/along_path",
+        R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":6000,"y":0},"mode":"fixed","pitchMm":4})"));
+    ASSERT_TRUE(j.value("ok", false));
+    EXPECT_EQ(j.value("holeCount", 0), 1501);
+    EXPECT_EQ(api.W.Tags.size(), tags + 1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -113,7 +114,7 @@ TEST(DiceCupSide, TheGuideLinesLieInsideBothRims) {
 TEST(DiceCupSide, TheStitchOutlineCornersLieSsAlongTheGuides) {
     int next = 0;
     const TDiceCupLayout cup = makeDiceCupLayout(TDiceCupSettings::Default(), TRectF(), kCut, kGuide, counter(next));
-    ASSERT_TRUE(cup.MarksFound);
+    ASSERT_EQ(cup.Problem, TDiceCupProblem::None);
     const TKV_Path& lower = *cup.LowerLine[0];
     const TKV_Path& upper = *cup.UpperLine[0];
     const TPointF ends[4] = {lower.FStartPt, lower.FEndPt, upper.FStartPt, upper.FEndPt};
@@ -127,9 +128,7 @@ TEST(DiceCupSide, TheStitchOutlineCornersLieSsAlongTheGuides) {
         EXPECT_LT(t, 1.0f);
         EXPECT_LT(calcDistance(m, onCurve), 0.01f) << "M" << i + 1;
     }
-    // The marks measure toward the middles of the rims' ends.
-    EXPECT_EQ(cup.LowerMarkToward, (cup.SidePanel[2]->FStartPt + cup.SidePanel[2]->FEndPt) / 2.0f);
-    EXPECT_EQ(cup.UpperMarkToward, (cup.SidePanel[0]->FStartPt + cup.SidePanel[0]->FEndPt) / 2.0f);
+    EXPECT_EQ(cup.MarkPiece, (std::array<int, 4>{0, 0, 0, 0}));
     // Seam-side guides M2-M3 and M1-M4.
     ASSERT_EQ(cup.SeamGuides.size(), 2u);
     EXPECT_EQ(cup.SeamGuides[0]->FStartPt, cup.Marks[1]);
@@ -153,8 +152,6 @@ TEST(DiceCupBottom, DiscAndStitchingCircleLeftOfTheClosingEdgesEnd) {
     EXPECT_EQ(cup.BottomStitch->FWidth, 44.0f);
     EXPECT_EQ(cup.BottomStitch->FPalletIndex, 3);
     EXPECT_EQ(cup.BottomStitch->FCenter, cup.BottomCut->FCenter);
-    EXPECT_NEAR(cup.BottomStitchClickPoint.X, cup.BottomCut->FCenter.X + 22.0f, 1e-3f);
-    EXPECT_EQ(cup.BottomStitchClickPoint.Y, cup.BottomCut->FCenter.Y);
 }
 
 TEST(DiceCupStitches, RunsWithAndWithoutTheTopRim) {
@@ -216,23 +213,36 @@ TEST(DiceCupSide, EqualDiametersGiveARectangle) {
     EXPECT_NEAR(cup.LowerLine[0]->FStartPt.X, x0 + 3, 1e-3f);
     EXPECT_NEAR(cup.LowerLine[0]->FEndPt.X, x0 + 3, 1e-3f);
     EXPECT_NEAR(cup.UpperLine[0]->FStartPt.X, x0 + 87, 1e-3f);
-    ASSERT_TRUE(cup.MarksFound);
+    ASSERT_EQ(cup.Problem, TDiceCupProblem::None);
     EXPECT_NEAR(cup.Marks[0].X, x0 + 3, 1e-3f);
     EXPECT_NEAR(cup.Marks[0].Y, c - 2.5f, 1e-3f);
 }
 
-TEST(DiceCupSide, AWiderBottomStillSewsTheBottomToTheNarrowerRim) {
+TEST(DiceCupSide, AWiderBottomSewsTheBottomToTheWiderOuterRim) {
+    // Dt 50, Db 60: the bottom rim (diameter Db) is the outer arc; the lower
+    // line (sd) runs inside it and the upper line (st) outside the inner arc.
     TDiceCupSettings s;
     s.TopD = 50;
     s.BottomD = 60;
+    s.OffsetSd = 4;
+    s.OffsetSt = 2;
     int next = 0;
     const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next));
     const TFrustumPattern p = ComputeFrustumPattern(52.32, 62.32, 90);
     EXPECT_NEAR(p.TopRadius, 31.16, 1e-9);
-    // The outer arc is the wider rim; the lower line (sd) goes to the inner, narrower rim.
+    EXPECT_TRUE(cup.BottomRimIsOuter);
     const TPointF apex(static_cast<float>(90.0 - p.InnerRadius * std::cos(p.SectorAngleRad)), 0.0f);
     expectOnCircle(*cup.SidePanel[0], apex, p.OuterRadius, 0.01, "outer rim");
-    expectOnCircle(*cup.LowerLine[0], apex, p.InnerRadius + 3.0, 0.01, "lower line");
+    expectOnCircle(*cup.LowerLine[0], apex, p.OuterRadius - 4.0, 0.01, "lower line");
+    expectOnCircle(*cup.UpperLine[0], apex, p.InnerRadius + 2.0, 0.01, "upper line");
+    // The lower line runs the way of its rim, from the closing edge to the seam edge.
+    EXPECT_LT(calcDistance(cup.LowerLine[0]->FStartPt, cup.SidePanel[0]->FStartPt), 5.0f);
+    ASSERT_EQ(cup.Problem, TDiceCupProblem::None);
+    // M2-M3 and M1-M4 still join corners on the same side of the seam.
+    EXPECT_LT(calcDistance(cup.Marks[1], cup.Marks[2]), static_cast<float>(p.SlantHeight));
+    EXPECT_LT(calcDistance(cup.Marks[0], cup.Marks[3]), static_cast<float>(p.SlantHeight));
+    EXPECT_TRUE(cup.StitchRuns.front().MatchBottomCount);
+    EXPECT_EQ(cup.StitchRuns.front().Along, TDiceCupStitchRun::TAlong::LowerLine);
     EXPECT_EQ(cup.BottomCut->FWidth, 60.0f);
 }
 
@@ -265,62 +275,92 @@ TEST(DiceCupSide, AWideLowCupSplitsItsRimsIntoPieces) {
     for (std::size_t i = 1; i < cup.LowerLine.size(); ++i)
         EXPECT_LT(calcDistance(cup.LowerLine[i - 1]->FEndPt, cup.LowerLine[i]->FStartPt), 0.01f);
     EXPECT_EQ(cup.ClosingEdge->FEndPt, cup.SidePanel.back()->FEndPt);
-    EXPECT_TRUE(cup.MarksFound);
+    EXPECT_EQ(cup.Problem, TDiceCupProblem::None);
 }
 
-TEST(DiceCupSide, SizesThatGiveNoPanelRaiseTheFrustumMessage) {
-    TDiceCupSettings s;
-    s.CompensationFactor = -2000;  // Dt' = 60 - 80 < 0
-    int next = 0;
-    try {
-        makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next));
-        FAIL() << "no error";
-    } catch (const EFrustumPatternError& e) {
-        EXPECT_STREQ(e.what(), FrustumMessages::kNotPositive);
+// Settings that make no cup, one row per reason: nothing is made and the
+// problem names its text.
+TEST(DiceCupSide, SettingsThatMakeNoCupNameTheirProblem) {
+    struct TCase {
+        const char* name;
+        TDiceCupSettings settings;
+        TDiceCupProblem problem;
+        const char* key;
+    };
+    const auto with = [](auto change) {
+        TDiceCupSettings s;
+        change(s);
+        return s;
+    };
+    const TCase cases[] = {
+        {"negative factor", with([](auto& s) { s.CompensationFactor = -2000; }), TDiceCupProblem::NeutralDiameter,
+         "DC_NeutralDiameterNotPositive"},
+        {"negative factor, cylinder", with([](auto& s) { s.TopD = s.BottomD = 50, s.CompensationFactor = -2000; }),
+         TDiceCupProblem::NeutralDiameter, "DC_NeutralDiameterNotPositive"},
+        {"sb half of Db", with([](auto& s) { s.OffsetSb = 25; }), TDiceCupProblem::BottomStitchLine,
+         "DC_BottomStitchLineNotPositive"},
+        {"tiny bottom", with([](auto& s) { s.BottomD = 0.02; }), TDiceCupProblem::BottomStitchLine,
+         "DC_BottomStitchLineNotPositive"},
+        {"sd + st over the slant", with([](auto& s) { s.CupHeight = 5, s.OffsetSd = 4, s.OffsetSt = 4; }),
+         TDiceCupProblem::SideStitchLines, "DC_SideStitchLinesDoNotFit"},
+        {"sd + st over a cylinder's h", with([](auto& s) { s.TopD = s.BottomD = 50, s.CupHeight = 6; }),
+         TDiceCupProblem::SideStitchLines, "DC_SideStitchLinesDoNotFit"},
+        {"ss over half a line", with([](auto& s) { s.OffsetSs = 100; }), TDiceCupProblem::SeamMarks,
+         "DC_SeamMarksDoNotFit"},
+    };
+    for (const TCase& c : cases) {
+        int next = 0;
+        const TDiceCupLayout cup = makeDiceCupLayout(c.settings, TRectF(), kCut, kGuide, counter(next));
+        EXPECT_EQ(cup.Problem, c.problem) << c.name;
+        EXPECT_EQ(diceCupProblemKey(cup.Problem), QString::fromLatin1(c.key)) << c.name;
+        EXPECT_TRUE(cup.SidePanel.empty() && !cup.BottomCut && cup.StitchRuns.empty()) << c.name;
+        EXPECT_EQ(next, 0) << c.name << ": a refusal takes no id of the document";
     }
-    s.TopD = s.BottomD = 50;  // the cylinder branch checks the same
-    EXPECT_THROW(makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next)), EFrustumPatternError);
-}
-
-TEST(DiceCupBottom, AStitchingLineBeyondTheCentreGivesNoStitchCircle) {
-    TDiceCupSettings s;
-    s.OffsetSb = 25;  // 50 - 2 x 25 = 0
+    // The seam length the side-lines text names: the slant height, h for a cylinder.
     int next = 0;
-    const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next));
-    EXPECT_TRUE(cup.BottomCut);
-    EXPECT_FALSE(cup.BottomStitch);
-    EXPECT_TRUE(cup.StitchRuns.empty());
+    TDiceCupSettings s;
+    s.CupHeight = 5;
+    EXPECT_NEAR(makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next)).SeamLength, std::hypot(5.0, 5.0), 1e-9);
 }
 
-TEST(DiceCupTools, DistanceMarkPointOnALineAndACurve) {
+TEST(DiceCupTools, AMarkIsTheFirstPointThatFarAlongTheRun) {
     TKV_Path line(0, 0, 1, TStrokeDash::Solid, 1);
     line.drawLinePath({0, 0}, {10, 0});
     TPointF p;
-    ASSERT_TRUE(findDistanceMarkPoint({&line}, {0, 0}, 3, {5, 5}, p));
+    int piece = -1;
+    double t = 0;
+    ASSERT_TRUE(findMarkAlongRun({&line}, true, 3, p, piece, t));
     EXPECT_NEAR(p.X, 3.0f, 1e-5f);
     EXPECT_NEAR(p.Y, 0.0f, 1e-5f);
-    // Two crossings: the one nearer the point wins.
-    ASSERT_TRUE(findDistanceMarkPoint({&line}, {5, 0}, 2, {10, 0}, p));
-    EXPECT_NEAR(p.X, 7.0f, 1e-5f);
-    ASSERT_TRUE(findDistanceMarkPoint({&line}, {5, 0}, 2, {0, 0}, p));
-    EXPECT_NEAR(p.X, 3.0f, 1e-5f);
+    EXPECT_EQ(piece, 0);
+    EXPECT_NEAR(t, 0.3, 1e-9);
+    ASSERT_TRUE(findMarkAlongRun({&line}, false, 2, p, piece, t));
+    EXPECT_NEAR(p.X, 8.0f, 1e-5f);
+    EXPECT_NEAR(t, 0.8, 1e-9);
     // Out of reach.
-    EXPECT_FALSE(findDistanceMarkPoint({&line}, {0, 0}, 20, {5, 5}, p));
+    EXPECT_FALSE(findMarkAlongRun({&line}, true, 20, p, piece, t));
+    // A run that comes back near its start (a wedge of nearly a full turn):
+    // the mark is the one going along the run, not the crossing near the
+    // start on the way back.
+    TKV_Path out(0, 0, 1, TStrokeDash::Solid, 1), across(0, 0, 1, TStrokeDash::Solid, 1), back(0, 0, 1, TStrokeDash::Solid, 1);
+    out.drawLinePath({0, 0}, {10, 0});
+    across.drawLinePath({10, 0}, {10, 1});
+    back.drawLinePath({10, 1}, {0, 1});
+    for (bool fromStart : {true, false}) {
+        ASSERT_TRUE(findMarkAlongRun({&out, &across, &back}, fromStart, 4, p, piece, t)) << fromStart;
+        EXPECT_EQ(piece, fromStart ? 0 : 2) << fromStart;
+        EXPECT_NEAR(p.X, 4.0f, 1e-5f) << fromStart;
+    }
 }
 
-TEST(DiceCupTools, OffsetGoesToTheSideOfTheDirectionPoint) {
-    TKV_Path curve(0, 0, 1, TStrokeDash::Solid, 1);
-    curve.drawBezierPath({0, 0}, {3, 0}, {7, 0}, {10, 0});
-    int next = 8;
-    const TShapeIdSource ids = [&next] { return ++next; };
-    const auto down = offsetBezierToward(curve, {5, 5}, 2, kGuide, ids);
-    ASSERT_EQ(down.size(), 1u) << "a straight curve's offset is one curve";
-    EXPECT_NEAR(down[0]->FStartPt.Y, 2.0f, 1e-5f);
-    EXPECT_NEAR(down[0]->FEndPt.Y, 2.0f, 1e-5f);
-    EXPECT_EQ(down[0]->FID, 9);
-    EXPECT_EQ(down[0]->FShapeType, ShapeTypes::Bezier);
-    const auto up = offsetBezierToward(curve, {5, -5}, 2, kGuide, ids);
-    ASSERT_EQ(up.size(), 1u);
-    EXPECT_NEAR(up[0]->FStartPt.Y, -2.0f, 1e-5f);
-    EXPECT_EQ(up[0]->FID, 10);
+TEST(DiceCupTools, TheGapBetweenTheSeamSides) {
+    // M2-M3 and M1-M4 as two parallel segments 3 apart, then one shifted past
+    // the other's end, then crossing.
+    EXPECT_NEAR(diceCupSeamSidesGap({TPointF(0, 3), TPointF(0, 0), TPointF(10, 0), TPointF(10, 3)}), 3.0, 1e-6);
+    EXPECT_NEAR(diceCupSeamSidesGap({TPointF(14, 3), TPointF(0, 0), TPointF(10, 0), TPointF(24, 3)}), 5.0, 1e-6);
+    EXPECT_EQ(diceCupSeamSidesGap({TPointF(0, 3), TPointF(0, 0), TPointF(10, 3), TPointF(10, 0)}), 0.0);
+    // The default cup's seam sides lie a slant apart.
+    int next = 0;
+    const TDiceCupLayout cup = makeDiceCupLayout(TDiceCupSettings::Default(), TRectF(), kCut, kGuide, counter(next));
+    EXPECT_GT(diceCupSeamSidesGap(cup.Marks), 100.0);
 }

@@ -1,8 +1,11 @@
 #include "generators/uFrustumPattern.h"
 
 #include "platform/TPathData.h"
+#include "texts/uMultiLang.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -142,4 +145,39 @@ TEST(FrustumSector, TheTextReadsAsTwoArcsOfCubicsAndTheSeamEdge) {
     EXPECT_NEAR(path.point(3).length(), p.OuterRadius, 1e-3);
     EXPECT_NEAR(path.point(7).length(), p.InnerRadius, 1e-3);
     EXPECT_NEAR(std::atan2(path.point(3).Y, path.point(3).X), p.SectorAngleRad, 1e-6);
+}
+
+// The routines keep their texts; a window shows the text of textKey() in the
+// user's language, which the table holds in every language.
+TEST(FrustumSector, EachMessageHasItsTextInEveryLanguage) {
+    const TMultiLang table;
+    struct TCase {
+        const char* message;
+        const char* key;
+        const char* english;
+    } cases[] = {
+        {FrustumMessages::kNotPositive, "FrustumSizesNotPositive",
+         "The top diameter, the bottom diameter and the height must be above 0."},
+        {FrustumMessages::kCylinder, "FrustumIsCylinder",
+         "The top and bottom diameters are equal (a cylinder): its development is a rectangle, not a sector."},
+        {FrustumMessages::kBadRadii, "FrustumBadRadii", "The outer radius must be above 0 and the inner radius at least 0."},
+        {FrustumMessages::kBadAngle, "FrustumBadAngle", "The sector angle must lie between 0 and 360 degrees."},
+        {FrustumMessages::kInnerNotSmaller, "FrustumInnerNotSmaller", "The inner radius must be smaller than the outer radius."},
+    };
+    for (const TCase& c : cases) {
+        const QString key = EFrustumPatternError(c.message).textKey();
+        EXPECT_EQ(key, QString::fromLatin1(c.key)) << c.key;
+        EXPECT_EQ(table.getTranslation("en", key), QString::fromUtf8(c.english)) << c.key;
+        // The Japanese text is the routines' own.
+        EXPECT_EQ(table.getTranslation("ja", key), QString::fromUtf8(c.message)) << c.key;
+        for (const QString& code : table.languageCodes()) {
+            const QString text = table.languageTable(code).value(key);
+            EXPECT_FALSE(text.isEmpty()) << c.key << " " << code.toStdString();
+            // Outside Japanese, no Japanese script is left in it.
+            if (code != "ja")
+                EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}]"))))
+                    << c.key << " " << code.toStdString();
+        }
+    }
+    EXPECT_TRUE(EFrustumPatternError("another message").textKey().isEmpty());
 }

@@ -337,6 +337,9 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     TGeneratorWindow g;
     const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     const double markingBefore = g.W.ui.nbMarkingDistance1->value();
+    const bool modes[3] = {g.W.ui.rbAutoPitchAdjust->isChecked(), g.W.ui.rbFixedPitch->isChecked(),
+                           g.W.ui.rbSetNumOfHoles->isChecked()};
+    const double countBefore = g.W.ui.nbNumOfStitchingHoles->value();
     g.answer<TfrmDiceCup>([](TfrmDiceCup& d) {
         d.nbDC_TopD->setValue(70);
         d.chkStitchTopRim->setChecked(false);
@@ -345,14 +348,15 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
         EXPECT_DOUBLE_EQ(s.BottomD, 50.0);
         EXPECT_DOUBLE_EQ(s.CompensationFactor, 58.0);
         EXPECT_FALSE(s.StitchTopRim);
-        EXPECT_FALSE(d.nbDC_OffsetToStitchLine_st->isEnabled());
+        // The upper line ends the seam's stitching either way, so st stays editable.
+        EXPECT_TRUE(d.nbDC_OffsetToStitchLine_st->isEnabled());
     });
     g.W.action("actMakeDiceCup")->trigger();
     TDiceCupSettings s;
     s.TopD = 70;
     s.StitchTopRim = false;
     const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), {}, {}, counter());
-    ASSERT_TRUE(cup.MarksFound);
+    ASSERT_EQ(cup.Problem, TDiceCupProblem::None);
     // The panel, its closing edge, the two stitch lines, their four distance
     // markings, the seam guides and the bottom's two circles.
     const std::size_t firstMark = cup.SidePanel.size() + 1 + cup.LowerLine.size() + cup.UpperLine.size();
@@ -394,6 +398,10 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     // The stitch tool's placements are part of the command's one step.
     EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
     EXPECT_DOUBLE_EQ(g.W.ui.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
+    EXPECT_EQ(g.W.ui.rbAutoPitchAdjust->isChecked(), modes[0]) << "the pitch mode is the user's";
+    EXPECT_EQ(g.W.ui.rbFixedPitch->isChecked(), modes[1]);
+    EXPECT_EQ(g.W.ui.rbSetNumOfHoles->isChecked(), modes[2]);
+    EXPECT_DOUBLE_EQ(g.W.ui.nbNumOfStitchingHoles->value(), countBefore) << "the wanted hole count is the user's";
     EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0);
 }
 
@@ -434,7 +442,7 @@ TEST_P(DiceCupWedges, TheBottomSeamMatchesTheDiscAndEveryHoleLiesOnItsLine) {
     s.CupHeight = c.Height;
     EXPECT_NEAR(ComputeFrustumPattern(s.neutralTopD(), s.neutralBottomD(), s.CupHeight).SectorAngleDeg, c.SectorDeg, 0.05);
     const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), {}, {}, counter());
-    ASSERT_TRUE(cup.MarksFound);
+    ASSERT_EQ(cup.Problem, TDiceCupProblem::None);
 
     // The document in the command's order: panel, closing edge, lower and
     // upper lines, four markings, two seam guides, cut and stitching circles.

@@ -1,6 +1,6 @@
 // A small drawing for the tests of the drawing check, its fixes, the
 // regulariser and trim-to-close: a document with its intersection list and
-// builders that add lines, arcs, curves and circles to it.
+// builders that add lines, arcs, elliptic arcs, curves and circles to it.
 #pragma once
 
 #include "geometry/uIntersectionUpkeep.h"
@@ -30,6 +30,14 @@ public:
                        static_cast<float>(sweepDeg));
         return add(std::move(s));
     }
+    // An elliptic arc about c with radii (rx, ry) from the ellipse parameter
+    // startDeg over sweepDeg.
+    TKV_Path* ellipticArc(TPointF c, float rx, float ry, double startDeg, double sweepDeg, int palette = 0) {
+        auto s = newShape(palette);
+        s->drawArcPath(c, {rx, ry}, onEllipse(c, rx, ry, startDeg), onEllipse(c, rx, ry, startDeg + sweepDeg),
+                       static_cast<float>(sweepDeg));
+        return add(std::move(s));
+    }
     TKV_Path* bezier(TPointF a, TPointF b, TPointF c, TPointF d, int palette = 0) {
         auto s = newShape(palette);
         s->drawBezierPath(a, b, c, d);
@@ -48,6 +56,10 @@ public:
         for (TKV_Path* s : Doc) calcIntersectionsOfPath(Doc, Intersections, *s);
     }
 
+    static TPointF onEllipse(TPointF c, double rx, double ry, double deg) {
+        const double a = deg * M_PI / 180.0;
+        return {static_cast<float>(c.X + rx * std::cos(a)), static_cast<float>(c.Y + ry * std::sin(a))};
+    }
     static TPointF onCircle(TPointF c, double r, double deg) {
         const double a = deg * M_PI / 180.0;
         return {static_cast<float>(c.X + r * std::cos(a)), static_cast<float>(c.Y + r * std::sin(a))};

@@ -96,16 +96,18 @@ public:
         removeIntersectionsOfPath(Intersections, s);
         Doc.deleteAt(Doc.indexOf(s));
     }
-    // A shape near an end of a random shape, as drawing on a pattern does.
+    // A shape near an end of a random shape, as drawing on a pattern does
+    // (elliptic arcs among them).
     void addNear() {
         const TKV_Path* to = any();
         const TPointF p = jitter(pick(2) ? to->FStartPt : to->FEndPt, 0.3f);
         const TPointF q = jitter(p, 12.0f);
         TKV_Path* s = nullptr;
-        switch (pick(5)) {
+        switch (pick(6)) {
         case 0: s = line(p, q); break;
         case 1: s = line(p, {q.X, p.Y + uniform(-0.1f, 0.1f)}); break;
         case 2: s = arc(jitter(p, 5.0f), uniform(2, 6), uniform(0, 360), uniform(-200, 200)); break;
+        case 5: s = ellipticArc(jitter(p, 5.0f), uniform(1, 8), uniform(1, 8), uniform(0, 360), uniform(-200, 200)); break;
         case 3: s = bezier(p, jitter(p, 3), jitter(q, 3), q); break;
         default: s = hole(p); break;
         }

@@ -296,6 +296,37 @@ TEST(DrawingCheck, ArcIsATJunctionHostOnlyWithinItsSweep) {
     EXPECT_EQ(countOf(w, lkTGap), 0);
 }
 
+// An elliptic arc (radii 30 and 8, parameter 0 to 180 degrees) hosts a
+// T-junction by its own curve: the foot is the curve's nearest point, the
+// gap the distance to it (the circle of the mean radius lies millimetres off).
+TEST(DrawingCheck, EllipticArcIsATJunctionHostByItsOwnCurve) {
+    struct Row {
+        const char* name;
+        double deg, off;  // the line's end: the curve's point at deg, moved off along the normal
+        int tgaps;
+    };
+    const Row rows[] = {
+        {"0.1 outside", 60, 0.1, 1},   {"0.1 inside", 120, -0.1, 1}, {"on the curve", 60, 0.0, 0},
+        {"0.25 outside", 60, 0.25, 0}, {"foot near the start", 0.15, 0.1, 0},
+    };
+    for (const Row& r : rows) {
+        CheckDrawing d;
+        d.ellipticArc({0, 0}, 30, 8, 0, 180);
+        const double a = r.deg * M_PI / 180.0;
+        const double nx = std::cos(a) / 30, ny = std::sin(a) / 8, nl = std::hypot(nx, ny);
+        const TPointF on = CheckDrawing::onEllipse({0, 0}, 30, 8, r.deg);
+        const TPointF end{static_cast<float>(on.X + nx / nl * r.off), static_cast<float>(on.Y + ny / nl * r.off)};
+        d.line(end, {static_cast<float>(on.X + nx / nl * 5), static_cast<float>(on.Y + ny / nl * 5)});
+        const auto w = check(d);
+        ASSERT_EQ(countOf(w, lkTGap), r.tgaps) << r.name;
+        if (r.tgaps == 0) continue;
+        EXPECT_TRUE(near(w[0].Point, on, 1e-3f)) << r.name << ": foot " << w[0].Point.X << ", " << w[0].Point.Y;
+        TPointF foot;
+        EXPECT_NE(findArcTGapHost(d.Doc, end, nullptr, foot), nullptr) << r.name;
+        EXPECT_TRUE(near(foot, on, 1e-3f)) << r.name;
+    }
+}
+
 TEST(DrawingCheck, CirclesAreNeverTJunctionHosts) {
     CheckDrawing d;
     d.circle({0, 0}, 20);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -135,6 +136,44 @@ inline TPointF cubicPoint(const TKV_Path& s, double t) {
     const TPointF a = s.FStartPt, b = s.FBezierCp1, c = s.FBezierCp2, d = s.FEndPt;
     return {static_cast<float>(u * u * u * a.X + 3 * u * u * t * b.X + 3 * u * t * t * c.X + t * t * t * d.X),
             static_cast<float>(u * u * u * a.Y + 3 * u * u * t * b.Y + 3 * u * t * t * c.Y + t * t * t * d.Y)};
+}
+
+// The test's own axis-aligned ellipse c + (rx cos a, ry sin a), read from a
+// shape's defining fields, and what a piece of it should satisfy.
+struct TrueEllipse {
+    double cx = 0, cy = 0, rx = 0, ry = 0;
+    static TrueEllipse ofArc(const TKV_Path& s) { return {s.FCenter.X, s.FCenter.Y, s.FWidth, s.FHeight}; }
+    TPointF at(double a) const {
+        return {static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))};
+    }
+    double param(TPointF p) const { return std::atan2((p.Y - cy) / ry, (p.X - cx) / rx); }
+    // First-order distance of p from the curve: |f| / |grad f| of (dx/rx)^2 + (dy/ry)^2 - 1.
+    double distance(TPointF p) const {
+        const double u = (p.X - cx) / rx, v = (p.Y - cy) / ry;
+        return std::fabs(u * u + v * v - 1.0) / (2.0 * std::hypot(u / rx, v / ry));
+    }
+    // How far the drawn outline (four cubics a turn, 0.3 mm pieces) may stray
+    // from the curve: 2.7e-4 of the larger radius, and the pieces' sag where
+    // the curve is tightest.
+    double drawnDeviation() const {
+        const double rmin = std::min(std::fabs(rx), std::fabs(ry)), rmax = std::max(std::fabs(rx), std::fabs(ry));
+        return 2.8e-4 * rmax + std::min(0.45 * 0.45 / (8.0 * rmin * rmin / rmax), rmin) + 1e-3;
+    }
+};
+
+// An arc shape's fields agree with its curve: it lies on the ellipse of its
+// centre and radii, its start and end points on the curve, and its end where
+// its sweep, taken from its start's parameter, says (within tol).
+inline void expectArcOfItsEllipse(const TKV_Path& arc, double tol, const std::string& what) {
+    const TrueEllipse e = TrueEllipse::ofArc(arc);
+    EXPECT_LE(e.distance(arc.FStartPt), tol) << what << ": start off the curve";
+    EXPECT_LE(e.distance(arc.FEndPt), tol) << what << ": end off the curve";
+    const TPointF swept = e.at(e.param(arc.FStartPt) + double(arc.FSweepAngle) * kPi / 180.0);
+    EXPECT_LE(calcDistance(swept, arc.FEndPt), tol)
+        << what << ": the sweep " << arc.FSweepAngle << " ends at " << swept.X << ", " << swept.Y << ", not at "
+        << arc.FEndPt.X << ", " << arc.FEndPt.Y;
+    for (const TPathPoint& p : arc.FData.points())
+        EXPECT_LE(e.distance(p.Point), e.drawnDeviation()) << what << ": outline point off the curve";
 }
 
 } // namespace geomtool

@@ -698,17 +698,17 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
                     "],\"directionPoint\":{\"x\":20,\"y\":15},\"distanceMm\":2,\"closed\":true}";
          },
          "{\"ok\":false,\"error\":\"closed is true but the chain's ends do not meet\"}"},
-        {"5001 holes along a 20 mm side", "POST", "/stitch/along_path",
+        {"one hole along a 20 mm side", "POST", "/stitch/along_path",
          [](const CardHolderDrawing&) {
              return std::string(
-                 R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"count","holeCount":5001})");
+                 R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"count","holeCount":1})");
          },
-         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}"},
-        {"a pitch of 0.01 mm", "POST", "/stitch/along_path",
+         "{\"ok\":false,\"error\":\"cannot compute pitch: no route or holeCount <= 1\"}"},
+        {"a route from a point to itself", "POST", "/stitch/along_path",
          [](const CardHolderDrawing&) {
-             return std::string(R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"fixed","pitchMm":0.01})");
+             return std::string(R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":25},"mode":"fixed","pitchMm":4})");
          },
-         "{\"ok\":false,\"error\":\"the walk cannot lay holes at pitchMm along this route\"}"},
+         "{\"ok\":false,\"error\":\"no route found between startPoint and endPoint\"}"},
     };
     for (const Case& c : cases) {
         TemporaryHome home;

@@ -382,3 +382,82 @@ TEST(PathConnection, SegmentDirectionAtAPoint) {
     EXPECT_TRUE(dir == TPointF(9, 9));
     EXPECT_EQ(hit, nullptr);
 }
+
+// A large ellipse's drawn outline strays from its curve by up to 2.7e-4 of
+// the radius, farther than the segment test's 0.01: at a point of the true
+// curve the direction is the curve's tangent, turned the way the outline
+// runs there (told by the outline's nearest segment, found here). Circles
+// keep the segment test alone.
+TEST(PathConnection, DirectionOnATrueEllipseWhereItsOutlineStrays) {
+    auto oval = std::make_unique<TKV_Path>(0, kRed, 1.0f, TStrokeDash::Solid, 7);
+    oval->drawEllipsePath({0, 0}, 1000, 600);
+    auto arc = std::make_unique<TKV_Path>(0, kRed, 1.0f, TStrokeDash::Solid, 8);
+    const auto at = [](double rx, double ry, double deg) {
+        const double a = deg * M_PI / 180.0;
+        return TPointF{static_cast<float>(rx * std::cos(a)), static_cast<float>(ry * std::sin(a))};
+    };
+    arc->drawArcPath({0, 0}, {500, 300}, at(500, 300, 0), at(500, 300, 180), 180.0f);
+    auto round = circle({0, 0}, 1000);
+    // The outline's direction near p: its nearest segment's.
+    const auto outlineDirection = [](const TKV_Path& s, TPointF p) {
+        double best = 1e300;
+        TPointF a, dir;
+        for (const TPathPoint& q : s.FData.points()) {
+            if (q.Kind == TPathPointKind::LineTo) {
+                const double d = std::hypot((a.X + q.Point.X) / 2 - p.X, (a.Y + q.Point.Y) / 2 - p.Y);
+                if (d < best) best = d, dir = q.Point - a;
+            }
+            a = q.Point;
+        }
+        return dir;
+    };
+    struct Row {
+        const char* name;
+        TKV_Path* shape;
+        double rx, ry, deg, off;  // the point: the curve's at deg, moved off along its normal
+        bool found;
+    };
+    const Row rows[] = {
+        {"ellipse, on its curve where the outline strays", oval.get(), 500, 300, 30, 0, true},
+        {"ellipse, 0.005 off its curve", oval.get(), 500, 300, 30, 0.005, true},
+        {"ellipse, 0.05 off its curve", oval.get(), 500, 300, 30, 0.05, false},
+        {"elliptic arc, inside its sweep", arc.get(), 500, 300, 22.5, 0, true},
+        {"elliptic arc, beyond its sweep", arc.get(), 500, 300, 200, 0, false},
+        {"circle, on its curve where the outline strays", round.get(), 500, 500, 22.5, 0, false},
+    };
+    for (const Row& r : rows) {
+        const TPointF c = at(r.rx, r.ry, r.deg);
+        const double a = r.deg * M_PI / 180.0;
+        const double nx = std::cos(a) / r.rx, ny = std::sin(a) / r.ry, nl = std::hypot(nx, ny);
+        const TPointF p{static_cast<float>(c.X + nx / nl * r.off), static_cast<float>(c.Y + ny / nl * r.off)};
+        if (r.off == 0) {
+            // The point lies beyond the segment test's reach of the outline.
+            double nearest = 1e300;
+            TPointF q0;
+            for (const TPathPoint& q : r.shape->FData.points()) {
+                if (q.Kind == TPathPointKind::LineTo) {
+                    const double dx = q.Point.X - q0.X, dy = q.Point.Y - q0.Y, l2 = dx * dx + dy * dy;
+                    const double t = l2 > 0 ? std::clamp(((p.X - q0.X) * dx + (p.Y - q0.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+                    nearest = std::min(nearest, std::hypot(p.X - (q0.X + t * dx), p.Y - (q0.Y + t * dy)));
+                }
+                q0 = q.Point;
+            }
+            ASSERT_GT(nearest, 0.01) << r.name;
+        }
+        TPointF dir{9, 9};
+        TKV_Path* hit = nullptr;
+        ASSERT_EQ(findSegmentDirectionAtPoint({r.shape}, p, dir, hit), r.found) << r.name;
+        if (!r.found) {
+            EXPECT_TRUE(dir == TPointF(9, 9)) << r.name;
+            continue;
+        }
+        EXPECT_EQ(hit, r.shape) << r.name;
+        // The tangent (-rx sin a, ry cos a), turned as the outline runs.
+        double tx = -r.rx * std::sin(a), ty = r.ry * std::cos(a);
+        const double tl = std::hypot(tx, ty);
+        const TPointF along = outlineDirection(*r.shape, p);
+        if (tx * along.X + ty * along.Y < 0) tx = -tx, ty = -ty;
+        EXPECT_NEAR(dir.X, tx / tl, 1e-4) << r.name;
+        EXPECT_NEAR(dir.Y, ty / tl, 1e-4) << r.name;
+    }
+}

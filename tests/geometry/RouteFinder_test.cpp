@@ -1,8 +1,9 @@
 // The route finder along existing outlines: route lengths over joined shapes
 // and crossings, the shorter way round a closed outline and its cut copy in
-// two pieces, where shapes join and where they do not, the order of ties, and
-// a long chain built without deep recursion.
+// two pieces, where shapes join and where they do not, the order of ties, a
+// long chain built without deep recursion, and routes along true ellipses.
 #include "geometry/UPathConnection.h"
+#include "geometry/uIntersectionUpkeep.h"
 
 #include "common/ShapeFixtures.h"
 #include "model/UKorvel_document.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -908,4 +910,123 @@ TEST(RouteFinder, GivesTheGraphOfThePlainDepthFirstWalk) {
     }
     // The drawings are meant to give routes often enough to compare something.
     EXPECT_GT(routesFound, 40);
+}
+
+// ---- Along true ellipses ---------------------------------------------------------------------
+
+namespace {
+
+constexpr double kPiD = std::numbers::pi;
+
+// The test's own ellipse: centre + (rx cos a, ry sin a), from its fields.
+struct TrueEllipse {
+    double cx, cy, rx, ry;
+    TPointF at(double a) const {
+        return {static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))};
+    }
+    // First-order distance of p from the curve: |f| / |grad f| of (dx/rx)^2 + (dy/ry)^2 - 1.
+    double distance(TPointF p) const {
+        const double u = (p.X - cx) / rx, v = (p.Y - cy) / ry;
+        return std::fabs(u * u + v * v - 1.0) / (2.0 * std::hypot(u / rx, v / ry));
+    }
+    // Length of the curve from parameter a0 to a1 (a1 > a0), densely summed.
+    double length(double a0, double a1) const {
+        constexpr int kSteps = 200000;
+        double total = 0.0;
+        double px = cx + rx * std::cos(a0), py = cy + ry * std::sin(a0);
+        for (int i = 1; i <= kSteps; ++i) {
+            const double a = a0 + (a1 - a0) * i / kSteps;
+            const double x = cx + rx * std::cos(a), y = cy + ry * std::sin(a);
+            total += std::hypot(x - px, y - py);
+            px = x, py = y;
+        }
+        return total;
+    }
+};
+
+} // namespace
+
+// A line ending on an ellipse or elliptic arc (axis ratio 1.001 to 20, 2 mm to
+// 2 m across), its meeting recorded by the upkeep as an edit records it; the
+// route from the line's other end to the ellipse's start runs along the line
+// to the meeting and on along the ellipse. The meeting lies on the true
+// curve (1e-3, single precision); the ellipse's piece lies on it within the
+// drawn outline's own deviation from it (its four cubics stray up to 2.7e-4
+// of the radius, plus the straight pieces' sag), and runs from the meeting to
+// the start (0.05, the joints' tolerance); the route is as long as the
+// line and the shorter way along the true curve (0.5 %, the outline being a
+// polyline).
+TEST(RouteFinder, AlongAnEllipseThePiecesLieOnTheTrueCurve) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const double size = 2.0 * std::pow(1000.0, unit(rng));
+        const double ratio = std::pow(20.0, unit(rng)) + 0.001;
+        const bool tall = unit(rng) < 0.5, isArc = seed % 2 == 0;
+        const double big = size / 2, small = size / 2 / ratio;
+        const TrueEllipse e{(unit(rng) - 0.5) * 1000, (unit(rng) - 0.5) * 1000, tall ? small : big, tall ? big : small};
+        Drawing d;
+        auto s = newShape(d.doc.getNextID());
+        double goalParam = kPiD;   // an ellipse starts at the left end of its horizontal axis
+        double crossParam = kPiD + (0.3 + 4.0 * unit(rng)) * (unit(rng) < 0.5 ? 1 : -1) * 0.5;
+        if (isArc) {
+            // From parameter a0 through sweep 120 .. 300 degrees; the line ends inside it.
+            const double a0 = unit(rng) * 2 * kPiD, sweep = (120 + 180 * unit(rng)) * kPiD / 180 * (unit(rng) < 0.5 ? 1 : -1);
+            s->drawArcPath({float(e.cx), float(e.cy)}, {float(e.rx), float(e.ry)}, e.at(a0), e.at(a0 + sweep),
+                           static_cast<float>(sweep * 180 / kPiD));
+            goalParam = a0;
+            crossParam = a0 + sweep * (0.3 + 0.5 * unit(rng));
+        } else {
+            s->drawEllipsePath({float(e.cx), float(e.cy)}, float(2 * e.rx), float(2 * e.ry));
+        }
+        TKV_Path* ellipse = d.add(std::move(s));
+        // The line comes in along the outward normal and ends on the curve.
+        const double nx = std::cos(crossParam) / e.rx, ny = std::sin(crossParam) / e.ry, nl = std::hypot(nx, ny);
+        const TPointF onCurve = e.at(crossParam);
+        const double out = 0.2 * std::max(e.rx, e.ry) + 1.0;
+        const TPointF outer{static_cast<float>(onCurve.X + nx / nl * out), static_cast<float>(onCurve.Y + ny / nl * out)};
+        TKV_Path* line = d.line(outer, onCurve);
+        calcIntersectionsOfPath(d.doc, d.crossings, *line);
+        const std::string what = "seed " + std::to_string(seed) + (isArc ? " arc" : " ellipse") + " r " +
+                                 std::to_string(e.rx) + ", " + std::to_string(e.ry);
+        ASSERT_EQ(d.crossings.count(), 1) << what;
+        const TPointF X = d.crossings[0]->FPoint;
+        ASSERT_LE(e.distance(X), 1e-3) << what;
+        ASSERT_LE(calcDistance(X, onCurve), 0.01) << what;
+
+        const TPointF goal = ellipse->FStartPt;
+        TVertexNetwork net(d.doc, d.crossings);
+        ASSERT_TRUE(net.dpConnect(outer, goal)) << what;
+        ASSERT_NE(net.FEndVertex->FMinDistJoint, nullptr) << what;
+        const auto pieces = net.getActualPathCopies(net.FEndVertex);
+        ASSERT_EQ(pieces.size(), 2u) << what;
+        const TKV_Path& onEllipse = *pieces[0];
+        const TKV_Path& onLine = *pieces[1];
+        ASSERT_EQ(onLine.FShapeType, ShapeTypes::Line) << what;
+        expectNear(onLine.FEndPt, X, 1e-4f);
+        // The outline's straight pieces sag most where the curve is tightest
+        // (radius of curvature rmin^2 / rmax).
+        double longest = 0.0;
+        TPointF cur;
+        for (const TPathPoint& p : ellipse->FData.points()) {
+            if (p.Kind == TPathPointKind::LineTo) longest = std::max(longest, double(calcDistance(cur, p.Point)));
+            cur = p.Point;
+        }
+        const double rmin = std::min(e.rx, e.ry), rmax = std::max(e.rx, e.ry);
+        const double sag = longest * longest / (8.0 * rmin * rmin / rmax);
+        const double drawn = 2.8e-4 * rmax + std::min(sag, rmin) + 1e-3;
+        for (const TPathPoint& p : onEllipse.FData.points())
+            ASSERT_LE(e.distance(p.Point), drawn) << what << " piece point " << p.Point.X << ", " << p.Point.Y;
+        // The piece runs from the crossing to the goal (in the shape's direction).
+        const TPointF first = onEllipse.FData.points().front().Point, last = onEllipse.FData.lastPoint();
+        const bool forward = calcDistance(first, X) < calcDistance(last, X);
+        EXPECT_LE(calcDistance(forward ? first : last, X), 0.05 + drawn) << what;
+        EXPECT_LE(calcDistance(forward ? last : first, goal), 0.05 + drawn) << what;
+
+        // Lengths: the shorter way round for the whole ellipse, the arc's own way for an arc.
+        const double along = crossParam > goalParam ? e.length(goalParam, crossParam) : e.length(crossParam, goalParam);
+        const double expected = calcDistance(outer, X) +
+                                (isArc ? along : std::min(along, e.length(0, 2 * kPiD) - along));
+        EXPECT_NEAR(net.FEndVertex->FMinDist, expected, 0.005 * expected + 0.05) << what;
+    }
 }

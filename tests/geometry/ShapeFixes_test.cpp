@@ -273,3 +273,52 @@ TEST(ResolveShapeIssues, ArcThatCannotBeRefittedStillCountsAsTouched) {
     EXPECT_EQ(touched[0], a);
     EXPECT_TRUE(a->FEndPt.identicalTo(end)) << "the chord would be longer than the diameter";
 }
+
+// An elliptic arc keeps both radii: the ellipse moves so that both new ends
+// lie on it, near where it was, and the sweep, by the ellipse parameter,
+// keeps its sense and its side of a half turn and ends at the new end.
+TEST(RefitArcToEnds, AnEllipticArcKeepsItsRadiiAndEndsOnItsEllipse) {
+    struct Row {
+        const char* name;
+        float rx, ry, a0Deg, sweepDeg;
+        TPointF moveEnd;  // added to the old end
+    };
+    const Row rows[] = {
+        {"wide quarter", 40, 10, 0, 90, {0.1f, 0}},
+        {"tall, clockwise", 6, 50, 120, -100, {-0.05f, 0.08f}},
+        {"narrow, three quarters", 60, 4, 10, 270, {0.02f, -0.1f}},
+        {"clockwise three quarters", 30, 12, 300, -250, {0.1f, 0.1f}},
+    };
+    for (const Row& r : rows) {
+        CheckDrawing d;
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, d.Doc.getNextID());
+        const auto at = [&](double deg) {
+            const double a = deg * M_PI / 180.0;
+            return TPointF{static_cast<float>(3 + r.rx * std::cos(a)), static_cast<float>(-2 + r.ry * std::sin(a))};
+        };
+        s->drawArcPath({3, -2}, {r.rx, r.ry}, at(r.a0Deg), at(r.a0Deg + r.sweepDeg), r.sweepDeg);
+        TKV_Path* a = s.get();
+        d.Doc.add(std::move(s), 0);
+        const TPointF start = a->FStartPt, end = a->FEndPt + r.moveEnd;
+        ASSERT_TRUE(refitArcToEnds(*a, start, end)) << r.name;
+        EXPECT_FLOAT_EQ(a->FWidth, r.rx) << r.name;
+        EXPECT_FLOAT_EQ(a->FHeight, r.ry) << r.name;
+        EXPECT_TRUE(a->FStartPt.identicalTo(start)) << r.name;
+        EXPECT_TRUE(a->FEndPt.identicalTo(end)) << r.name;
+        EXPECT_LT(calcDistance(a->FCenter, {3, -2}), 0.5f) << r.name;
+        // Both ends on the moved ellipse, the sweep ending at the end.
+        const double cx = a->FCenter.X, cy = a->FCenter.Y;
+        const auto f = [&](TPointF p) {
+            const double u = (p.X - cx) / r.rx, v = (p.Y - cy) / r.ry;
+            return u * u + v * v - 1.0;
+        };
+        EXPECT_NEAR(f(start), 0.0, 1e-5) << r.name;
+        EXPECT_NEAR(f(end), 0.0, 1e-5) << r.name;
+        const double a0 = std::atan2((start.Y - cy) / r.ry, (start.X - cx) / r.rx);
+        const double a1 = a0 + a->FSweepAngle * M_PI / 180.0;
+        EXPECT_NEAR(cx + r.rx * std::cos(a1), end.X, 1e-3) << r.name;
+        EXPECT_NEAR(cy + r.ry * std::sin(a1), end.Y, 1e-3) << r.name;
+        EXPECT_EQ(a->FSweepAngle > 0, r.sweepDeg > 0) << r.name;
+        EXPECT_EQ(std::fabs(a->FSweepAngle) > 180, std::fabs(r.sweepDeg) > 180) << r.name;
+    }
+}

@@ -123,6 +123,41 @@ TEST(SplitShapeAtPoint, AnArcKeepsItsSweepsSignInBothParts) {
     }
 }
 
+// Elliptic arcs split where a line crosses them: both parts keep the
+// ellipse and sweep its parameter so that each ends where its end point
+// lies, and together they sweep the whole.
+TEST(SplitShapeAtPoint, AnEllipticArcSplitsIntoPiecesOfItsOwnCurve) {
+    struct Row {
+        const char* name;
+        float rx, ry, a0Deg, sweepDeg, atDeg;
+        float firstSweep;  // the first part's: from a0 to at the arc's way
+    };
+    const Row rows[] = {
+        {"wide, counter-clockwise", 40, 10, 0, 150, 50, 50},
+        {"tall, clockwise", 8, 60, 200, -210, 110, -90},
+        {"nearly round", 30, 30.05f, -80, 300, 100, 180},
+        {"narrow, across the parameter's turn", 100, 5, 300, 120, 20, 80},
+    };
+    for (const Row& r : rows) {
+        ToolDrawing d;
+        const TrueEllipse e{5, -3, r.rx, r.ry};
+        const double k = kPi / 180.0;
+        auto s = d.newShape();
+        s->drawArcPath({5, -3}, {r.rx, r.ry}, e.at(r.a0Deg * k), e.at((r.a0Deg + r.sweepDeg) * k), r.sweepDeg);
+        TKV_Path* arc = d.add(std::move(s));
+        const TPointF at = e.at(r.atDeg * k);
+        ASSERT_TRUE(splitShapeAtPoint(d.ctx, *arc, at)) << r.name;
+        ASSERT_EQ(d.doc.count(), 2) << r.name;
+        TKV_Path* second = d.doc.items(1);
+        expectArcOfItsEllipse(*arc, 0.01, r.name);
+        expectArcOfItsEllipse(*second, 0.01, r.name);
+        expectPoint(arc->FEndPt, at, kExact, r.name);
+        expectPoint(second->FStartPt, at, kExact, r.name);
+        EXPECT_NEAR(arc->FSweepAngle + second->FSweepAngle, r.sweepDeg, 0.01f) << r.name;
+        EXPECT_NEAR(arc->FSweepAngle, r.firstSweep, 0.01f) << r.name;
+    }
+}
+
 TEST(SplitShapeAtPoint, RefusalsLeaveTheShapeAsItWas) {
     ToolDrawing d;
     TKV_Path* arc = d.arc({0, 0}, 10, 0, 90);

@@ -1,9 +1,13 @@
 // The trim tool: cut points from crossings and stitching holes, the pieces of
-// lines, arcs, circles and Bezier curves that remain, refusals, mandala
-// members, and the nearest point of a shape.
+// lines, arcs, elliptic arcs, circles and Bezier curves that remain,
+// refusals, mandala members, and the nearest point of a shape.
 #include "geometry/uTrimTool.h"
 
 #include "GeometryToolFixtures.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
 
 using namespace geomtool;
 
@@ -22,6 +26,10 @@ TEST(NearestPointOnShape, ByTypeAsTheStitchOrderUsesIt) {
     TKV_Path* circle = d.circle({0, 0}, 20);
     TKV_Path* bezier = d.bezier({0, 0}, {0, 10}, {10, 10}, {10, 0});
     TKV_Path* dot = d.dot({1, 1});
+    TKV_Path* oval = d.ellipse({0, 0}, 200, 100);
+    auto s = d.newShape();
+    s->drawArcPath({0, 0}, {100, 50}, {100, 0}, {0, 50}, 90.0f);
+    TKV_Path* ovalArc = d.add(std::move(s));
     struct Case {
         const char* what;
         TKV_Path* shape;
@@ -41,6 +49,12 @@ TEST(NearestPointOnShape, ByTypeAsTheStitchOrderUsesIt) {
         {"circle: half the mean diameter", circle, {0, 5}, {0, 10}, kExact},
         {"bezier: onto its outline polyline", bezier, {5, 20}, {5, 7.5f}, 0.02f},
         {"dot: the point", dot, {7, 7}, {7, 7}, 0},
+        {"ellipse: onto its own curve above the co-vertex", oval, {0, 80}, {0, 50}, kExact},
+        {"ellipse: onto its own curve beyond the vertex", oval, {150, 0}, {100, 0}, kExact},
+        // Inside, on the major axis, within the evolute's cusp (x < (100^2 - 50^2) / 100):
+        // the nearest point leaves the axis, at x = 100^2 * 30 / (100^2 - 50^2) = 40.
+        {"ellipse: from inside its major axis", oval, {30, 0}, {40, float(50 * std::sqrt(1 - 0.16))}, kExact},
+        {"elliptic arc: its whole ellipse, beyond its sweep too", ovalArc, {0, -80}, {0, -50}, kExact},
     };
     for (const Case& c : cases) expectPoint(nearestPointOnShape(c.shape, c.point), c.expected, c.tol, c.what);
 }
@@ -447,3 +461,69 @@ TEST(TrimMandala, AnOvalMemberThatCannotBeTrimmedKeepsItsGroup) {
 }
 
 } // namespace
+
+// Elliptic arcs (axis ratio 1.001 to 20, up to 0.36 m across, where the drawn
+// outline stays within the trim tool's 0.06 of the curve, signed sweeps of
+// 120 to 300 degrees of the ellipse parameter) crossed by two lines; a click
+// between the crossings cuts the middle out. Both pieces keep the ellipse,
+// run from the arc's ends to the crossings, and sweep the parameter so that
+// each ends where its end point lies.
+TEST(TrimArc, AnEllipticArcsPiecesSweepItsOwnParameter) {
+    int trimmed = 0;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const double rmax = 10.0 * std::pow(18.0, unit(rng)), ratio = std::pow(20.0, unit(rng)) + 0.001;
+        const bool tall = unit(rng) < 0.5;
+        const double rx = tall ? rmax / ratio : rmax, ry = tall ? rmax : rmax / ratio;
+        const TrueEllipse e{(unit(rng) - 0.5) * 400, (unit(rng) - 0.5) * 400, rx, ry};
+        const double a0 = unit(rng) * 2 * kPi, sweep = (120 + 180 * unit(rng)) * kPi / 180 * (unit(rng) < 0.5 ? 1 : -1);
+        ToolDrawing d;
+        auto s = d.newShape();
+        s->drawArcPath({float(e.cx), float(e.cy)}, {float(rx), float(ry)}, e.at(a0), e.at(a0 + sweep),
+                       static_cast<float>(sweep * 180 / kPi));
+        TKV_Path* arc = d.add(std::move(s));
+        // Two lines along the outward normal, each crossing the curve once.
+        const double rmin = std::min(rx, ry);
+        for (double k : {0.3, 0.7}) {
+            const double a = a0 + sweep * k;
+            const double nx = std::cos(a) / rx, ny = std::sin(a) / ry, nl = std::hypot(nx, ny);
+            const TPointF p = e.at(a);
+            const double out = 5.0, in = std::min(1.0, 0.1 * rmin * rmin / rmax);
+            d.line({static_cast<float>(p.X + nx / nl * out), static_cast<float>(p.Y + ny / nl * out)},
+                   {static_cast<float>(p.X - nx / nl * in), static_cast<float>(p.Y - ny / nl * in)});
+        }
+        d.calcAll();
+        const std::string what = "seed " + std::to_string(seed) + " r " + std::to_string(rx) + ", " +
+                                 std::to_string(ry) + " sweep " + std::to_string(sweep * 180 / kPi);
+        std::vector<TPointF> cuts;
+        for (const TIntersection* r : getIntersectionsOfShape(d.list, arc)) cuts.push_back(r->FPoint);
+        ASSERT_EQ(cuts.size(), 2u) << what;
+        for (TPointF c : cuts) ASSERT_LE(e.distance(c), 1e-3) << what;
+        const TPointF start = arc->FStartPt, end = arc->FEndPt;
+        ASSERT_TRUE(trimAtPoint(d.ctx, e.at(a0 + sweep * 0.5)).Result) << what;
+        const std::vector<TKV_Path*> arcs = d.ofType(ShapeTypes::Arc);
+        ASSERT_EQ(arcs.size(), 2u) << what;
+        for (const TKV_Path* piece : arcs) {
+            EXPECT_FLOAT_EQ(piece->FWidth, float(rx)) << what;
+            EXPECT_FLOAT_EQ(piece->FHeight, float(ry)) << what;
+            expectArcOfItsEllipse(*piece, 0.01, what);
+            EXPECT_GT(std::fabs(piece->FSweepAngle), 0.0f) << what;
+            EXPECT_LT(std::fabs(piece->FSweepAngle), std::fabs(sweep * 180 / kPi)) << what;
+            EXPECT_EQ(piece->FSweepAngle > 0, sweep > 0) << what;
+        }
+        // One piece from the start to a cut, the other from a cut to the end.
+        const auto nearCut = [&](TPointF p) {
+            return std::any_of(cuts.begin(), cuts.end(), [&](TPointF c) { return calcDistance(c, p) <= 1e-3; });
+        };
+        const bool firstFromStart = calcDistance(arcs[0]->FStartPt, start) <= 1e-4;
+        const TKV_Path& head = firstFromStart ? *arcs[0] : *arcs[1];
+        const TKV_Path& tail = firstFromStart ? *arcs[1] : *arcs[0];
+        expectPoint(head.FStartPt, start, kExact, what);
+        EXPECT_TRUE(nearCut(head.FEndPt)) << what;
+        EXPECT_TRUE(nearCut(tail.FStartPt)) << what;
+        expectPoint(tail.FEndPt, end, kExact, what);
+        ++trimmed;
+    }
+    EXPECT_EQ(trimmed, 40);
+}

@@ -115,9 +115,9 @@ TEST(ShapeIntersections, PairsAndTheirRecords) {
          [] { return line({-10, 3}, {10, 3}); }, {{{4, 3}, true}}, kExact},
         {"arcs keep only points on both sweeps", [] { return arc({0, 0}, 10, 0, 90); },
          [] { return arc({12, 0}, 10, 180, -90, 9); }, {{{6, 8}, true}}, kExact},
-        // Taken as the circle of diameter FWidth: (0, +-5), not the ellipse's (0, +-2).
-        {"ellipse of unequal axes is its width's circle", [] { return line({0, -10}, {0, 10}); },
-         [] { return ellipse({0, 0}, 10, 4); }, {{{0, -5}, true}, {{0, 5}, true}}, kExact},
+        // On the ellipse's own curve, (0, +-2), not on the circle of its width (0, +-5).
+        {"ellipse of unequal axes is met on its own curve", [] { return line({0, -10}, {0, 10}); },
+         [] { return ellipse({0, 0}, 10, 4); }, {{{0, -2}, true}, {{0, 2}, true}}, kExact},
         {"dot meets nothing", [] { return dot({0, 0}, 5); }, [] { return line({-10, 0}, {10, 0}); }, {}, kExact},
         {"stitching hole meets nothing", [] { return retypedLine(ShapeTypes::StitchHole, {0, 0}, {10, 10}); },
          [] { return line({0, 10}, {10, 0}); }, {}, kExact},

@@ -303,19 +303,28 @@ TEST(ShapeOutlines, CalcAngleOnCircle) {
         float expected;
     } cases[] = {
         {{0, -5}, {5, 5}, -90},     {{-5, 0}, {5, 5}, 180},     {{0, 5}, {5, 5}, 90},
-        {{5, 0}, {5, 5}, 0},        {{3, -4}, {5, 5}, -53.130102f}, {{7, 1}, {5, 5}, 0},   // beyond the radius
+        {{5, 0}, {5, 5}, 0},        {{3, -4}, {5, 5}, -53.130102f}, {{7, 1}, {5, 5}, 8.130102f},  // beyond the radius
         {{1, 0}, {0, 0}, 0},        {{-1, 0}, {0, 0}, 180},     {{0, 0}, {0, 0}, 0},     // zero radius
-        {{0, -2}, {10, 4}, -90},  // only the x radius counts
+        {{0, -2}, {10, 4}, -90},    {{8.660254f, 2}, {10, 4}, 30.0f},  // the parameter on the ellipse of those radii
     };
     for (const auto& c : cases)
         EXPECT_NEAR(calcAngleOnCircle({0, 0}, c.point, c.radius), c.expected, 1e-4f)
             << c.point.X << "," << c.point.Y;
 }
 
-TEST(ShapeOutlines, CalcAngleOnCircleRoundsToFiveDecimals) {
-    // x offset 0.123456 of radius 1 is taken as 0.12346.
-    EXPECT_FLOAT_EQ(calcAngleOnCircle({0, 0}, {0.123456f, 1}, {1, 1}),
-                    static_cast<float>(std::acos(0.12346) * 180.0 / kPi));
+// Near 0 and 180 degrees too: a large arc's outline begins on its own start
+// point (the start angle is exact, not an arc cosine of a rounded offset).
+TEST(ShapeOutlines, ALargeArcsOutlineBeginsOnItsStartPoint) {
+    for (const double degrees : {0.05, 0.2, 1.0, 179.9, -0.1, -179.5}) {
+        const float r = 500.0f;
+        const double a = degrees * kPi / 180.0;
+        const TPointF start{static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))};
+        const TPointF end{static_cast<float>(r * std::cos(a + 1.0)), static_cast<float>(r * std::sin(a + 1.0))};
+        auto s = newShape();
+        s->drawArcPath({0, 0}, {r, r}, start, end, static_cast<float>(180.0 / kPi));
+        const TPointF first = s->FData.points().front().Point;
+        EXPECT_LE(calcDistance(first, start), 1e-3f) << degrees;
+    }
 }
 
 TEST(ShapeOutlines, ArcHandleDirection) {

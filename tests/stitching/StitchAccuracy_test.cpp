@@ -128,9 +128,28 @@ TEST(HoleAccuracy, LoopHolesLieOnTheirPathAndThePitchIsTheMeanSpacing) {
                 const std::string what = std::string(piece.Name) + " " + mode.Name + " " + std::to_string(pitch);
                 Drawing d;
                 const std::vector<TKV_Path*> loop = piece.Build(d);
-                const TStitchSettings s = mode.settings(pitch, 60);
-                const THolePlacement p = computeHolesAlongChain(d.doc, loop, loop.front()->FStartPt, s, d.context(), {});
+                TStitchSettings s = mode.settings(pitch, 60);
+                THolePlacement p = computeHolesAlongChain(d.doc, loop, loop.front()->FStartPt, s, d.context(), {});
+                // A count the walk cannot lay (at the notch's acute tip a step
+                // leaps past the tip, two holes at once) is refused with the
+                // counts either side, and those are laid exactly.
+                if (mode.Pitch == TPitchMode::HoleCount && p.Error == TStitchError::CountNotLaid) {
+                    ASSERT_EQ(p.NearbyCounts.size(), 2u) << what;
+                    EXPECT_LT(p.NearbyCounts[0], 60) << what;
+                    EXPECT_GT(p.NearbyCounts[1], 60) << what;
+                    for (int nearby : p.NearbyCounts) {
+                        s.WantedHoleCount = nearby;
+                        const THolePlacement q =
+                            computeHolesAlongChain(d.doc, loop, loop.front()->FStartPt, s, d.context(), {});
+                        ASSERT_EQ(q.Error, TStitchError::None) << what << " nearby " << nearby;
+                        EXPECT_EQ(static_cast<int>(stitchtest::newHoleCentres(q).size()), nearby) << what;
+                    }
+                    s.WantedHoleCount = p.NearbyCounts[1];
+                    p = computeHolesAlongChain(d.doc, loop, loop.front()->FStartPt, s, d.context(), {});
+                }
                 ASSERT_EQ(p.Error, TStitchError::None) << what;
+                if (mode.Pitch == TPitchMode::HoleCount)
+                    EXPECT_EQ(static_cast<int>(stitchtest::newHoleCentres(p).size()), int(s.WantedHoleCount)) << what;
                 const std::vector<TPointF> c = stitchtest::newHoleCentres(p);
                 ASSERT_GE(c.size(), 20u) << what;
                 const exact_outline::Outline path = exactOf(loop);

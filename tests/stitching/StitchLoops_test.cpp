@@ -126,9 +126,11 @@ TEST(LoopWalk, LastStepOnTheFirstHoleCountsWithoutAHole) {
     int laidSteps = 0;
     walker.walkLoopPlacingHoles(4.0f, laidSteps, {0, 0}, &placer);
     EXPECT_EQ(laidSteps, counted);
-    EXPECT_GE(counted, placer.laidCount());
     EXPECT_EQ(placer.laidCount(), 30);
-    EXPECT_NEAR(gap, 4.0f, 1e-3);  // the last step is one pitch from the start
+    // 120 mm round at 4 mm: the 30th step lands on the start and closes the loop.
+    EXPECT_EQ(counted, 31);
+    EXPECT_EQ(walker.lastWalkHoles(), 30);
+    EXPECT_NEAR(gap, 0.0f, 1e-3);
     THolePlacement p = placer.takePlacement();
     EXPECT_EQ(p.NewShapes.back()->FNextStitchID, p.NewShapes.front()->FID);
 }

@@ -191,16 +191,20 @@ TEST(HolesAlongRoute, RefusalsAndLimits) {
     EXPECT_FALSE(fine.changesDocument());
 }
 
-TEST(HolesAlongRoute, AWalkPastFiveMetresIsAnEndlessLoop) {
+// A walk follows its route to the end however long it is: a 6 m seam gets
+// its 1,501 holes, one pitch apart.
+TEST(HolesAlongRoute, ARouteOfSixMetresIsWalkedToItsEnd) {
     Drawing d;
     TKV_Path* line = d.line({0, 0}, {6000, 0});
     const TRouteStitchRequest req = requestAlong({line}, {0, 0}, {6000, 0}, 6000.0f);
     const THolePlacement p = computeHolesAlongRoute(d.doc, req, settingsFor(TPitchMode::FixedPitch, 4.0f), d.context(), {});
-    EXPECT_EQ(p.Error, TStitchError::EndlessLoop);
-    EXPECT_EQ(p.EndlessLoopTrials, 1);
-    EXPECT_FALSE(p.changesDocument());
-    EXPECT_TRUE(p.ResetsTool);  // the tool starts over and the count label shows 0
-    EXPECT_EQ(p.Count, 0);
+    EXPECT_EQ(p.Error, TStitchError::None);
+    EXPECT_EQ(p.EndlessLoopTrials, 0);
+    const std::vector<TPointF> c = stitchtest::newHoleCentres(p);
+    ASSERT_EQ(c.size(), 1501u);
+    EXPECT_EQ(p.Count, 1501);
+    for (std::size_t i = 1; i < c.size(); ++i) ASSERT_NEAR(c[i].X - c[i - 1].X, 4.0f, 2e-3) << i;
+    EXPECT_FLOAT_EQ(c.back().X, 6000.0f);
 }
 
 TEST(RouteWalk, ReportsTheFittedPitchAndTheEndGap) {

@@ -64,6 +64,26 @@ struct Drawing {
         s->drawArcPath(centre, {r, r}, st, ed, sweep);
         return add(std::move(s), layer);
     }
+    // An elliptic arc about centre with radii (rx, ry) from the ellipse
+    // parameter a0 (degrees) sweeping sweep degrees.
+    TKV_Path* ellipticArc(TPointF centre, float rx, float ry, float a0, float sweep, int layer = 0) {
+        auto s = newShape();
+        const double s0 = a0 * std::numbers::pi / 180.0, s1 = (a0 + sweep) * std::numbers::pi / 180.0;
+        const TPointF st{static_cast<float>(centre.X + rx * std::cos(s0)), static_cast<float>(centre.Y + ry * std::sin(s0))};
+        const TPointF ed{static_cast<float>(centre.X + rx * std::cos(s1)), static_cast<float>(centre.Y + ry * std::sin(s1))};
+        s->drawArcPath(centre, {rx, ry}, st, ed, sweep);
+        return add(std::move(s), layer);
+    }
+    TKV_Path* ellipse(TPointF centre, float width, float height, int layer = 0) {
+        auto s = newShape();
+        s->drawEllipsePath(centre, width, height);
+        return add(std::move(s), layer);
+    }
+    TKV_Path* curve(TPointF a, TPointF b, TPointF c, TPointF e, int layer = 0) {
+        auto s = newShape();
+        s->drawBezierPath(a, b, c, e);
+        return add(std::move(s), layer);
+    }
     TKV_Path* circle(TPointF centre, float diameter, int layer = 0) {
         auto s = newShape();
         s->drawEllipsePath(centre, diameter, diameter);

@@ -27,7 +27,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "AutosaveKeptAs", "AutosavePartlyRecovered", "ProjectIdsRenumbered", "ProjectRecordsSkipped", "LastEndNotSaved",
                                      "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
-                                     "LS_NothingToFrame",
+                                     "LS_NothingToFrame", "stitchCountNotLaid", "stitchCountNotLaidNearby",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
                                      "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
@@ -56,7 +56,12 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "sdCatalogExport", "odCatalogImport", "catalogFileFilter", "imageFileFilter",
                                      "letterStampFileFilter", "translationFileFilter", "statusCatalogUpdating",
                                      "statusCatalogImporting", "statusCatalogImportedCount", "catalogAlreadyInstalled",
-                                     "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
+                                     "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE",
+                                     // The frustum routines' messages and the dice cup's refusals.
+                                     "FrustumSizesNotPositive", "FrustumIsCylinder", "FrustumBadRadii", "FrustumBadAngle",
+                                     "FrustumInnerNotSmaller", "DC_NeutralDiameterNotPositive",
+                                     "DC_BottomStitchLineNotPositive", "DC_SideStitchLinesDoNotFit", "DC_SeamMarksDoNotFit", "DC_SeamSidesTooClose", "DC_RimLinesTooClose",
+                                     "DC_BottomTooFewHoles", "DC_BottomSeamNotMatched", "DC_SideNotStitched", "DC_NotMade"};
 
 // The status line's hints of what to click next with each tool, and the
 // Leather panel's note on an empty catalog: texts of our own, too.
