@@ -87,7 +87,10 @@ TPointF offsetPointTowardMouse(TPointF aPoint, TPointF aLineStart, TPointF aLine
 
 // The single offsets. Each returns the new shape (a temporary one when the
 // maker previews) or none. aMouse and aPoint are drawing mm.
-// A parallel "LINE" on the mouse's side.
+// A parallel "LINE" on the mouse's side: the side as offsetPointTowardMouse
+// finds it for the line's point nearest to the mouse, both ends moved by the
+// same shift (along the axis for a line vertical or horizontal to 0.01, else
+// along its normal).
 std::unique_ptr<TKV_Path> createOffsetLine(const TKV_Path& aLine, TPointF aMouse, float aDistance,
                                            const TOffsetShapeMaker& maker);
 // The offset of an "ELLIPSE". A circle: the concentric "ELLIPSE", width and
