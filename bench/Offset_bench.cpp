@@ -3,7 +3,9 @@
 // so that both outer corners, bridged or extended, and inner corners, cut at
 // their crossing, occur) offset as one chain, outward and inward; the whole
 // tool routine on the same shapes selected in shuffled order (sorting into a
-// chain included); and the conversion of the outline into one free path.
+// chain included); the conversion of the outline into one free path; an
+// ellipse's offset (a run of curves, not a concentric ellipse) and a pen roll
+// whose rounded corners vanish inside its offset.
 // The number of result shapes is reported so that a faster version can be
 // checked to give the same outline.
 #include "geometry/uOffsetTool.h"
@@ -110,3 +112,57 @@ BENCHMARK(BM_SmartOffsetChain_Outward)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartOffsetChain_Inward)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetToolPreview_ShuffledSelection)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertShapesToPath_Ring)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// ---- Shapes the offsets must follow closely ----------------------------------------------
+
+namespace {
+
+// The offset tool's result for one shape: one shape or several, whichever the version makes.
+[[maybe_unused]] std::size_t countOf(const std::unique_ptr<TKV_Path>& r) { return r ? 1 : 0; }
+[[maybe_unused]] std::size_t countOf(const TOffsetShapes& r) { return r.size(); }
+
+// A glasses case, an ellipse 160 x 60, offset 4 mm inside (its offset is no ellipse).
+void BM_OffsetToolEllipseInward(benchmark::State& state) {
+    auto ellipse = newShape(-1);
+    ellipse->drawEllipsePath({0.0f, 0.0f}, 160.0f, 60.0f);
+    std::size_t shapes = 0;
+    float radius = 0.0f;
+    for (auto _ : state) {
+        auto r = createOffsetCircle(*ellipse, {0.0f, 0.0f}, 4.0f, TOffsetShapeMaker{}, radius);
+        shapes = countOf(r);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["result_shapes"] = static_cast<double>(shapes);
+}
+
+// A pen roll, 200 x 120 with corners of radius 3 drawn as Bezier quarter
+// circles, offset 4 mm inside as one chain (the corners' offsets vanish).
+void BM_SmartOffsetPenRollInward(benchmark::State& state) {
+    constexpr float W = 200, H = 120, R = 3, k = 0.5522847f * R;
+    Shapes roll;
+    auto add = [&roll](auto draw) {
+        roll.push_back(newShape(-1));
+        draw(*roll.back());
+    };
+    add([&](TKV_Path& s) { s.drawLinePath({R, 0}, {W - R, 0}); });
+    add([&](TKV_Path& s) { s.drawBezierPath({W - R, 0}, {W - R + k, 0}, {W, R - k}, {W, R}); });
+    add([&](TKV_Path& s) { s.drawLinePath({W, R}, {W, H - R}); });
+    add([&](TKV_Path& s) { s.drawBezierPath({W, H - R}, {W, H - R + k}, {W - R + k, H}, {W - R, H}); });
+    add([&](TKV_Path& s) { s.drawLinePath({W - R, H}, {R, H}); });
+    add([&](TKV_Path& s) { s.drawBezierPath({R, H}, {R - k, H}, {0, H - R + k}, {0, H - R}); });
+    add([&](TKV_Path& s) { s.drawLinePath({0, H - R}, {0, R}); });
+    add([&](TKV_Path& s) { s.drawBezierPath({0, R}, {0, R - k}, {R - k, 0}, {R, 0}); });
+    const std::vector<TKV_Path*> chain = raw(roll);
+    std::size_t shapes = 0;
+    for (auto _ : state) {
+        TOffsetShapes r = smartOffsetChain(chain, {100.0f, 60.0f}, true, 4.0f, TOffsetShapeMaker{});
+        shapes = r.size();
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.counters["result_shapes"] = static_cast<double>(shapes);
+}
+
+} // namespace
+
+BENCHMARK(BM_OffsetToolEllipseInward)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmartOffsetPenRollInward)->Unit(benchmark::kMicrosecond);

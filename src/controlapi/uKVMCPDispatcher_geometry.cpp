@@ -379,13 +379,14 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
         if (s.FShapeType == ShapeTypes::Line) {
             shapes.push_back(createOffsetLine(s, p, d, maker));
         } else if (s.FShapeType == ShapeTypes::Arc) {
-            shapes.push_back(createOffsetArc(s, p, d, maker));
+            // An offset may come in several curves (a Bezier curve, an ellipse
+            // or an arc of one); all of them, or none.
+            shapes = createOffsetArc(s, p, d, maker);
         } else if (s.FShapeType == ShapeTypes::Bezier) {
-            // A curve's offset may come in several curves; all of them, or none.
             shapes = createOffsetShape(s, p, d, maker);
         } else if (s.FShapeType == ShapeTypes::Ellipse) {
             float radius = 0.0f;
-            shapes.push_back(createOffsetCircle(s, p, d, maker, radius));
+            shapes = createOffsetCircle(s, p, d, maker, radius);
         }
         const bool sound = !shapes.empty() && std::all_of(shapes.begin(), shapes.end(), [](const auto& shape) {
             return shape && hasFiniteGeometry(*shape);

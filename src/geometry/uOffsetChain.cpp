@@ -1,4 +1,4 @@
-// Offsetting a chain as one outline: the side, the pieces and the joins.
+// Offsetting a chain as one outline: the side, the pieces, the joins, the trim.
 #include "geometry/uOffsetChain.h"
 
 #include "model/UKorvel_document.h"
@@ -7,20 +7,46 @@
 #include "platform/Tolerances.h"
 #include "platform/TVec2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
 
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 // Lines of the result shorter than this (the resolution line ends are kept to) are left out.
 constexpr double kShortestResultLine = 1e-4;
+// Offset ends this close meet: nothing joins them. Two pieces that run on
+// from one another along one tangent leave their offsets about this far
+// apart, from the rounding of the shared point, of an arc's centre and radius
+// and of the directions there (a join computed across such a gap would meet
+// the pieces at a point the rounding decides); the rounding grows with the
+// coordinates, by about 2e-7 of them.
+constexpr double kEndsMeetMm = 1e-5;
+constexpr double kEndsMeetPerCoordinate = 2e-7;
+// A gap this short between shapes that follow each other in the result is
+// bridged by a line, which keeps the margin to half the tolerance.
+constexpr double kBridgeGapMm = kCurveOffsetToleranceMm / 2.0;
+// Piece ends this near each other (as a share of the coordinates) are one corner.
+constexpr double kCornerRoundingPerCoordinate = 1e-6;
+// Consecutive result shapes whose ends lie this close are made to meet exactly
+// (a join line too short to keep leaves such a gap).
+constexpr double kSnapResultEndsMm = 2.5e-4;
+// The reach of a corner: 10 x the distance.
+constexpr double kReachPerDistance = 10.0;
+// A corner turning by less than 30 degrees is gentle: its offsets cross within
+// a quarter of the distance of it.
+const double kGentleCornerCos = std::cos(std::numbers::pi / 6.0);
 
 // Points worked in double precision and stored in single, as the shapes keep them.
 using Vec = TVec2D;
 double norm(Vec v) { return std::hypot(v.x, v.y); }
 double dist(TPointF a, TPointF b) { return norm(toVec2D(a) - toVec2D(b)); }
+double endsMeetWithin(Vec p) { return kEndsMeetMm + kEndsMeetPerCoordinate * std::max(std::fabs(p.x), std::fabs(p.y)); }
+Vec unitOf(Vec v) {
+    const double L = norm(v);
+    return L > 0.0 ? v * (1.0 / L) : Vec{};
+}
 
 bool isType(const TKV_Path& s, const QString& type) { return s.FShapeType == type; }
 
@@ -35,26 +61,44 @@ double wrapToHalfTurn(double w) {
     return w;
 }
 
-// The signed distance a piece is offset by for side s: an arc running toward
-// decreasing angles grows on the other side of its travel, so it takes the
-// negated value.
+// The signed distance a piece is offset by for side s in the concentric rule
+// of arcs: an arc running toward decreasing angles grows on the other side of
+// its travel, so it takes the negated value.
 float pieceDistance(const TKV_Path& piece, int side, float D) {
     float d = static_cast<float>(side) * D;
     if (isType(piece, ShapeTypes::Arc) && piece.FSweepAngle < 0.0f) d = -d;
     return d;
 }
 
-std::unique_ptr<TKV_Path> makeJoinLine(TPointF from, TPointF to, const TOffsetShapeMaker& maker) {
-    auto line = maker.newShape();
-    line->drawLinePath(from, to);
-    return line;
-}
-
-// Where the line through e along tA meets the line through b along tB, as the
-// multiple c of tA from e (cross = tA.y tB.x - tA.x tB.y, not near 0); tA
-// enters only through cross.
-double tangentMeetingParameter(TPointF e, TPointF b, TPointF tB, double cross) {
-    return ((double(b.Y) - e.Y) * tB.X - (double(b.X) - e.X) * tB.Y) / cross;
+// The first piece moved to the +1 side, only to see on which side of the loop
+// it lands: a line moved sideways, an arc grown about its centre, a curve as
+// one fitted cubic.
+std::unique_ptr<TKV_Path> sideProbePiece(const TKV_Path& S, float D, const TOffsetShapeMaker& maker) {
+    const float d = pieceDistance(S, 1, D);
+    auto shape = maker.temporary().newShape();
+    if (isType(S, ShapeTypes::Line)) {
+        const Vec v = toVec2D(S.FEndPt) - toVec2D(S.FStartPt);
+        const double L = norm(v);
+        if (L < kZeroLengthMm) return nullptr;
+        const Vec o = Vec{v.y, -v.x} * (double(d) / L);
+        shape->drawLinePath(toPointF(toVec2D(S.FStartPt) + o), toPointF(toVec2D(S.FEndPt) + o));
+        return shape;
+    }
+    if (isType(S, ShapeTypes::Bezier)) {
+        const TBezier o = OffsetCubicBezier(curveOf(S), d);
+        shape->drawBezierPath(o.a, o.b, o.c, o.d);
+        return shape;
+    }
+    if (isType(S, ShapeTypes::Arc)) {
+        const TPointF c = S.FCenter;
+        const TPointF newStart = toPointF(toVec2D(S.FStartPt) + toVec2D(calcUnitVector(c, S.FStartPt)) * d);
+        const TPointF newEnd = toPointF(toVec2D(S.FEndPt) + toVec2D(calcUnitVector(c, S.FEndPt)) * d);
+        const TPointF radii(S.FWidth + d, S.FHeight + d);
+        if (radii.X <= 0.0f || radii.Y <= 0.0f) return nullptr;
+        shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
+        return shape;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -75,69 +119,21 @@ TOffsetShapeMaker TOffsetShapeMaker::temporary() const {
 
 // ---- Pieces --------------------------------------------------------------------------
 
-TOffsetShapes offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker) {
-    TOffsetShapes one;
+bool outlineCurveOfShape(const TKV_Path& S, TOutlineCurve& aCurve) {
     if (isType(S, ShapeTypes::Line)) {
-        const Vec v = toVec2D(S.FEndPt) - toVec2D(S.FStartPt);
-        const double L = norm(v);
-        auto shape = maker.newShape();
-        if (L < kZeroLengthMm) return one;
-        const Vec o = Vec{v.y, -v.x} * (double(d) / L);
-        shape->drawLinePath(toPointF(toVec2D(S.FStartPt) + o), toPointF(toVec2D(S.FEndPt) + o));
-        one.push_back(std::move(shape));
-        return one;
+        aCurve = TOutlineCurve::line(toVec2D(S.FStartPt), toVec2D(S.FEndPt));
+    } else if (isType(S, ShapeTypes::Bezier)) {
+        aCurve = TOutlineCurve::cubic(curveOf(S));
+    } else if (isType(S, ShapeTypes::Arc)) {
+        const double rx = S.FWidth, ry = S.FHeight;
+        if (!(rx > 0.0) || !(ry > 0.0)) return false;
+        // The parameter of the stored start point on the ellipse of the radii.
+        const double a0 = std::atan2((double(S.FStartPt.Y) - S.FCenter.Y) / ry, (double(S.FStartPt.X) - S.FCenter.X) / rx);
+        aCurve = TOutlineCurve::arc(toVec2D(S.FCenter), rx, ry, a0, double(S.FSweepAngle) / kRadToDeg);
+    } else {
+        return false;
     }
-    if (isType(S, ShapeTypes::Bezier)) {
-        TOffsetShapes pieces;
-        for (const TBezier& o : OffsetCubicBezierWithin(curveOf(S), d)) {
-            auto shape = maker.newShape();
-            shape->drawBezierPath(o.a, o.b, o.c, o.d);
-            pieces.push_back(std::move(shape));
-        }
-        return pieces;
-    }
-    if (isType(S, ShapeTypes::Arc)) {
-        auto shape = maker.newShape();
-        const TPointF c = S.FCenter;
-        const TPointF newStart = toPointF(toVec2D(S.FStartPt) + toVec2D(calcUnitVector(c, S.FStartPt)) * d);
-        const TPointF newEnd = toPointF(toVec2D(S.FEndPt) + toVec2D(calcUnitVector(c, S.FEndPt)) * d);
-        const TPointF radii(S.FWidth + d, S.FHeight + d);
-        if (radii.X <= 0.0f || radii.Y <= 0.0f) return one;
-        shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
-        one.push_back(std::move(shape));
-    }
-    return one;
-}
-
-// The arc's tangent is taken along its travel, as for lines and curves: the
-// sign decides on which side of A's end the tangents meet, and a reversed
-// arc tangent would bridge an inner corner with join lines running back over
-// the pieces instead of cutting them at their crossing.
-static TPointF arcTravelDirection(const TKV_Path& S, TPointF p) {
-    const double dx = double(p.X) - S.FCenter.X;
-    const double dy = double(p.Y) - S.FCenter.Y;
-    const double r = std::hypot(dx, dy);
-    if (r < kZeroLengthMm) return {1.0f, 0.0f};
-    if (S.FSweepAngle >= 0.0f) return toPointF({-dy / r, dx / r});
-    return toPointF({dy / r, -dx / r});
-}
-
-static TPointF unitOrX(Vec v) {
-    const double L = norm(v);
-    if (!(L > kZeroLengthMm)) return {1.0f, 0.0f};
-    return toPointF(v * (1.0 / L));
-}
-
-TPointF pieceEndDirection(const TKV_Path& S) {
-    if (isType(S, ShapeTypes::Bezier)) return unitOrX(toVec2D(S.FEndPt) - toVec2D(S.FBezierCp2));
-    if (isType(S, ShapeTypes::Line)) return unitOrX(toVec2D(S.FEndPt) - toVec2D(S.FStartPt));
-    return arcTravelDirection(S, S.FEndPt);
-}
-
-TPointF pieceStartDirection(const TKV_Path& S) {
-    if (isType(S, ShapeTypes::Bezier)) return unitOrX(toVec2D(S.FBezierCp1) - toVec2D(S.FStartPt));
-    if (isType(S, ShapeTypes::Line)) return unitOrX(toVec2D(S.FEndPt) - toVec2D(S.FStartPt));
-    return arcTravelDirection(S, S.FStartPt);
+    return !aCurve.isDegenerate();
 }
 
 // ---- Side ----------------------------------------------------------------------------
@@ -169,15 +165,7 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
         const bool inside0 = isPointInPolygon(P, Q);
         // The probe piece is only measured, never shown or kept; a single
         // cubic tells the side as well as the offset to a tolerance would.
-        std::unique_ptr<TKV_Path> O;
-        if (isType(first, ShapeTypes::Bezier)) {
-            const TBezier o = OffsetCubicBezier(curveOf(first), pieceDistance(first, 1, D));
-            O = maker.temporary().newShape();
-            O->drawBezierPath(o.a, o.b, o.c, o.d);
-        } else {
-            TOffsetShapes probe = offsetChainPiece(first, pieceDistance(first, 1, D), maker.temporary());
-            if (!probe.empty()) O = std::move(probe.front());
-        }
+        const std::unique_ptr<TKV_Path> O = sideProbePiece(first, D, maker);
         if (!O) return 1;
         const Vec m1 = toVec2D(pointAtHalfLength(first));
         const Vec m2 = toVec2D(pointAtHalfLength(*O));
@@ -203,7 +191,7 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
     return norm(c1 - toVec2D(P)) < norm(c2 - toVec2D(P)) ? 1 : -1;
 }
 
-// ---- Joins ---------------------------------------------------------------------------
+// ---- Arcs and circles ------------------------------------------------------------------
 
 TPointF projectOntoCircle(TPointF J, TPointF centre, float r) {
     const Vec v = toVec2D(J) - toVec2D(centre);
@@ -222,198 +210,417 @@ void moveArcEndTo(TKV_Path& S, TPointF J) {
     S.drawArcPath(S.FCenter, TPointF(S.FWidth, S.FHeight), S.FStartPt, J, static_cast<float>(S.FSweepAngle + w));
 }
 
-void joinByMovingEnds(TKV_Path& A, TKV_Path& B, float reach) {
-    const TPointF e = A.FEndPt;
-    const TPointF b = B.FStartPt;
-    const TPointF tA = pieceEndDirection(A);
-    const TPointF tB = pieceStartDirection(B);
-    const double cross = double(tA.Y) * tB.X - double(tA.X) * tB.Y;
 
-    TPointF J = toPointF((toVec2D(e) + toVec2D(b)) * 0.5);
-    if (std::fabs(cross) > 0.001) {
-        const double k = tangentMeetingParameter(e, b, tB, cross);
-        const TPointF X = toPointF(toVec2D(e) + toVec2D(tA) * k);
-        if (dist(X, e) <= reach) J = X;
-    }
-    if (isType(B, ShapeTypes::Arc)) J = projectOntoCircle(J, B.FCenter, B.FWidth);
-    else if (isType(A, ShapeTypes::Arc)) J = projectOntoCircle(J, A.FCenter, A.FWidth);
+// ---- Joins ---------------------------------------------------------------------------
 
-    if (isType(A, ShapeTypes::Arc)) {
-        moveArcEndTo(A, J);
-    } else if (isType(A, ShapeTypes::Bezier)) {
-        const TPointF cp2 = toPointF(toVec2D(A.FBezierCp2) + (toVec2D(J) - toVec2D(A.FEndPt)));
-        A.drawBezierPath(A.FStartPt, A.FBezierCp1, cp2, J);
-    } else if (isType(A, ShapeTypes::Line)) {
-        A.drawLinePath(A.FStartPt, J);
-    }
+namespace {
 
-    if (isType(B, ShapeTypes::Arc)) {
-        moveArcStartTo(B, J);
-    } else if (isType(B, ShapeTypes::Bezier)) {
-        const TPointF cp1 = toPointF(toVec2D(B.FBezierCp1) + (toVec2D(J) - toVec2D(B.FStartPt)));
-        B.drawBezierPath(J, cp1, B.FBezierCp2, B.FEndPt);
-    } else if (isType(B, ShapeTypes::Line)) {
-        B.drawLinePath(J, B.FEndPt);
-    }
+// A line or an arc of a circle: its offset can be carried on past its end.
+bool isExtendable(const TOffsetElement& e) {
+    return !e.join && (e.curve.kind == TOutlineCurve::Kind::Line || e.curve.isCircular());
 }
 
-std::vector<TPointF> samplePiece(const TKV_Path& S, int n) {
-    std::vector<TPointF> pts;
-    pts.reserve(static_cast<std::size_t>(n) + 1);
-    if (isType(S, ShapeTypes::Bezier)) {
-        const TBezier c = curveOf(S);
-        for (int i = 0; i <= n; ++i) pts.push_back(EvalBezierPoint(c, double(i) / n));
-    } else if (isType(S, ShapeTypes::Arc)) {
-        const double theta0 = angleAbout(S.FCenter, S.FStartPt) * kDegToRad;
-        const double sweep = double(S.FSweepAngle) * kDegToRad;
-        for (int i = 0; i <= n; ++i) {
-            const double a = theta0 + sweep * i / n;
-            pts.push_back(toPointF({S.FCenter.X + S.FWidth * std::cos(a), S.FCenter.Y + S.FWidth * std::sin(a)}));
-        }
-    } else {
-        const Vec s = toVec2D(S.FStartPt), v = toVec2D(S.FEndPt) - toVec2D(S.FStartPt);
-        for (int i = 0; i <= n; ++i) pts.push_back(toPointF(s + v * (double(i) / n)));
-    }
-    return pts;
+// The parameter of p's foot on a line element's line.
+double lineParameterOf(const TOffsetElement& e, Vec p) {
+    const Vec a = e.pointAt(0.0);
+    const Vec v = offsetPointAt(e.curve, e.d, 1.0, true) - a;
+    const double l2 = dot(v, v);
+    return l2 > 0.0 ? dot(p - a, v) / l2 : 0.0;
 }
 
-bool intersectSegments(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& X) {
-    const Vec r = toVec2D(a2) - toVec2D(a1);
-    const Vec q = toVec2D(b2) - toVec2D(b1);
-    const double den = r.x * q.y - r.y * q.x;
-    if (std::fabs(den) < 1e-12) return false;
-    const Vec w = toVec2D(b1) - toVec2D(a1);
-    const double t = (w.x * q.y - w.y * q.x) / den;
-    const double u = (w.x * r.y - w.y * r.x) / den;
-    if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0) return false;
-    X = toPointF(toVec2D(a1) + r * t);
-    return true;
-}
+// Joins the offset of one piece (a: its last element) to the offset of the
+// next present piece (b: its first element). adjacent: the two pieces meet
+// in the chain at V (no piece between them dropped out), so the corner can
+// be rounded about V.
+class CornerJoin {
+public:
+    CornerJoin(double D, int source, const TOffsetSourceDistance& nearest, std::vector<TOffsetElement>& joins)
+        : FD(D), FReach(kReachPerDistance * D), FSource(source), FNearest(nearest), FJoins(joins) {}
 
-bool findPieceCrossing(const TKV_Path& A, const TKV_Path& B, TPointF& X) {
-    constexpr int kSamples = 40;
-    const std::vector<TPointF> a = samplePiece(A, kSamples);
-    const std::vector<TPointF> b = samplePiece(B, kSamples);
-    double best = 1e30;
-    bool found = false;
-    for (std::size_t i = 0; i + 1 < a.size(); ++i) {
-        for (std::size_t j = 0; j + 1 < b.size(); ++j) {
-            TPointF P;
-            if (!intersectSegments(a[i], a[i + 1], b[j], b[j + 1], P)) continue;
-            const double score = dist(P, A.FEndPt) + dist(P, B.FStartPt);
-            if (score < best) {
-                best = score;
-                X = P;
-                found = true;
+    void join(TOffsetElement& a, TOffsetElement& b, bool adjacent, Vec V) {
+        const Vec e = a.end(), bp = b.start();
+        const Vec w = bp - e;
+        if (norm(w) <= endsMeetWithin(e)) return;
+        // The directions of travel where the two offsets end and start.
+        const Vec tA = a.curve.direction(a.u1, false);
+        const Vec tB = b.curve.direction(b.u0, true);
+        const double turn = cross(tA, tB);
+        // At a gentle corner the offsets cross close to it: both are cut there
+        // (also pieces meeting along one tangent whose offsets the rounding of
+        // the shared point sets across each other). Sharper inner corners are
+        // left to the trim, which also sees what lies beyond the crossing.
+        if (dot(tA, tB) >= kGentleCornerCos && cutAtCrossing(a, b, e, bp)) return;
+
+        if (std::fabs(turn) <= kNumericZero) {
+            if (dot(tA, tB) > 0.0) {
+                // Running on past a gap: two lines on one line meet halfway.
+                if (dot(w, tA) > 0.0 && a.curve.kind == TOutlineCurve::Kind::Line &&
+                    b.curve.kind == TOutlineCurve::Kind::Line && isExtendable(a) && isExtendable(b) &&
+                    std::fabs(cross(w, tA)) <= endsMeetWithin(e)) {
+                    const Vec m = (e + bp) * 0.5;
+                    a.u1 = lineParameterOf(a, m);
+                    b.u0 = lineParameterOf(b, m);
+                    return;
+                }
+                line(e, bp);
+                return;
             }
-        }
-    }
-    return found;
-}
-
-void cutPieceAt(TKV_Path& S, TPointF X, bool keepStart) {
-    if (isType(S, ShapeTypes::Bezier)) {
-        TPointF nearest;
-        const double t = S.findNearestBezierT(X, nearest);
-        auto lerp = [t](Vec a, Vec b) { return a + (b - a) * t; };
-        const Vec p0 = toVec2D(S.FStartPt), p1 = toVec2D(S.FBezierCp1), p2 = toVec2D(S.FBezierCp2), p3 = toVec2D(S.FEndPt);
-        const Vec p01 = lerp(p0, p1), p12 = lerp(p1, p2), p23 = lerp(p2, p3);
-        const Vec p012 = lerp(p01, p12), p123 = lerp(p12, p23);
-        const Vec Q = lerp(p012, p123);
-        if (keepStart) S.drawBezierPath(S.FStartPt, toPointF(p01), toPointF(p012), toPointF(Q));
-        else S.drawBezierPath(toPointF(Q), toPointF(p123), toPointF(p23), S.FEndPt);
-    } else if (isType(S, ShapeTypes::Arc)) {
-        if (keepStart) moveArcEndTo(S, X);
-        else moveArcStartTo(S, X);
-    } else {
-        if (keepStart) S.drawLinePath(S.FStartPt, X);
-        else S.drawLinePath(X, S.FEndPt);
-    }
-}
-
-void joinOffsetPieces(TKV_Path& A, TKV_Path& B, float aDistance, const TOffsetShapeMaker& maker,
-                      TOffsetShapes& joins) {
-    const TPointF e = A.FEndPt;
-    const TPointF b = B.FStartPt;
-    const TPointF tA = pieceEndDirection(A);
-    const TPointF tB = pieceStartDirection(B);
-    const double cross = double(tA.Y) * tB.X - double(tA.X) * tB.Y;
-    const double gap = dist(e, b);
-    const float reach = 10.0f * aDistance;
-
-    const bool withBezier = isType(A, ShapeTypes::Bezier) || isType(B, ShapeTypes::Bezier);
-    if (withBezier && std::fabs(cross) > 0.05 && gap >= 0.05) {
-        const double c = tangentMeetingParameter(e, b, tB, cross);
-        const TPointF X = toPointF(toVec2D(e) + toVec2D(tA) * c);
-        if (c >= 0.0) {
-            if (dist(X, e) <= reach && dist(X, b) <= reach) {
-                if (dist(e, X) > 0.0001) joins.push_back(makeJoinLine(e, X, maker));
-                if (dist(X, b) > 0.0001) joins.push_back(makeJoinLine(X, b, maker));
-            } else {
-                joins.push_back(makeJoinLine(e, b, maker));
-            }
+            // Turning back on itself.
+            aroundCorner(e, bp, adjacent, V, tA);
             return;
         }
-        TPointF crossing;
-        if (findPieceCrossing(A, B, crossing)) {
-            cutPieceAt(A, crossing, true);
-            cutPieceAt(B, crossing, false);
+        // X = e + c tA = bp + cB tB: the meeting point of the tangents.
+        const double c = cross(w, tB) / turn;
+        const double cB = -cross(tA, w) / turn;
+        const Vec X = e + tA * c;
+        if (c < 0.0 || cB > 0.0) {
+            // An inner corner: a bridge that the trim takes away together with
+            // the ends of both offsets past their crossing. It runs on the
+            // circle of the distance about the corner point, so that where
+            // the pieces bend away behind the corner the part of that circle
+            // which keeps the distance is there to join the outline.
+            if (adjacent) round(e, bp, V, tA);
+            else line(e, bp);
             return;
         }
+        // An outer corner: lines and arcs carried on to where they cross, else
+        // join lines through the tangents' meeting point. Where that corner
+        // would come nearer to another part of the chain than the distance,
+        // it is gone round on the circle of the distance instead, which is
+        // what keeps the distance there.
+        if (isExtendable(a) && isExtendable(b)) {
+            TOffsetElement longerA = a, longerB = b;
+            if (extendToCrossing(longerA, longerB, e, bp, c, cB)) {
+                if (!adjacent || (stretchKeeps(longerA, a.u1, longerA.u1) && stretchKeeps(longerB, longerB.u0, b.u0))) {
+                    a = longerA;
+                    b = longerB;
+                } else {
+                    round(e, bp, V, tA);
+                }
+                return;
+            }
+        }
+        if (norm(X - e) <= FReach && norm(X - bp) <= FReach) {
+            if (adjacent && !pathKeeps({e, X, bp})) {
+                round(e, bp, V, tA);
+                return;
+            }
+            line(e, X);
+            line(X, bp);
+            return;
+        }
+        aroundCorner(e, bp, adjacent, V, tA);
     }
-    joinByMovingEnds(A, B, reach);
-}
 
-void joinOffsetGroups(TOffsetShapes& A, TOffsetShapes& B, float aDistance, const TOffsetShapeMaker& maker,
-                      TOffsetShapes& joins) {
-    if (A.empty() || B.empty()) return;
-    if (A.size() == 1 && B.size() == 1) {
-        joinOffsetPieces(*A.front(), *B.front(), aDistance, maker, joins);
+private:
+    void line(Vec from, Vec to) {
+        if (norm(to - from) <= endsMeetWithin(from)) return;
+        FJoins.push_back({TOutlineCurve::line(from, to), 0.0, 0.0, 1.0, FSource, true});
+    }
+
+    // Cuts both where they cross within the reach of the corner.
+    bool cutAtCrossing(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp) {
+        double ua = 0.0, ub = 0.0;
+        if (!findOffsetCrossing(a, b, e, bp, ua, ub)) return false;
+        if (!(ua > a.u0) || !(ub < b.u1)) return false;
+        const Vec X = a.pointAt(ua);
+        if (norm(X - e) > FReach || norm(X - bp) > FReach) return false;
+        a.u1 = ua;
+        b.u0 = ub;
+        return true;
+    }
+
+    // The offsets of two lines or circular arcs carried on, a forward past its
+    // end and b back before its start, to where they cross within the reach
+    // (an arc by less than half a turn).
+    bool extendToCrossing(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp, double c, double cB) {
+        const double speedA = norm(offsetDerivativeAt(a.curve, a.d, a.u1));
+        const double speedB = norm(offsetDerivativeAt(b.curve, b.d, b.u0));
+        if (!(speedA > 0.0) || !(speedB > 0.0)) return false;
+        double ua = a.u1 + c / speedA;
+        double ub = b.u0 + cB / speedB;
+        if (!polishOffsetCrossing(a, ua, b, ub)) return false;
+        const double slack = 1e-12;
+        if (ua < a.u1 - slack || ub > b.u0 + slack) return false;
+        const Vec X = offsetPointAt(a.curve, a.d, ua, true);
+        if (norm(X - e) > FReach || norm(X - bp) > FReach) return false;
+        const auto turnOf = [](const TOffsetElement& el, double du) {
+            return el.curve.kind == TOutlineCurve::Kind::Arc ? std::fabs(du * el.curve.sweep) : 0.0;
+        };
+        if (turnOf(a, ua - a.u1) >= std::numbers::pi || turnOf(b, b.u0 - ub) >= std::numbers::pi) return false;
+        a.u1 = std::max(ua, a.u1);
+        b.u0 = std::min(ub, b.u0);
+        return true;
+    }
+
+    // Round a corner whose tangents meet beyond the reach (or turn right back):
+    // lines touching the circle of the distance about the corner at both
+    // offsets' ends and halfway between, so that no point of them comes
+    // nearer than the distance (the circle itself where they would come
+    // nearer to another part of the chain). Without a shared corner point,
+    // one line.
+    void aroundCorner(Vec e, Vec bp, bool adjacent, Vec V, Vec tA) {
+        if (!adjacent || !(FD > 0.0)) {
+            line(e, bp);
+            return;
+        }
+        const Vec uA = unitOf(e - V), uB = unitOf(bp - V);
+        Vec m = uA + uB;
+        m = norm(m) > 1e-9 ? unitOf(m) : tA;
+        const double kA = 1.0 + dot(uA, m), kB = 1.0 + dot(m, uB);
+        if (!(kA > 1e-9) || !(kB > 1e-9)) {
+            round(e, bp, V, tA);
+            return;
+        }
+        const Vec X1 = V + (uA + m) * (FD / kA);
+        const Vec X2 = V + (m + uB) * (FD / kB);
+        if (!pathKeeps({e, X1, X2, bp})) {
+            round(e, bp, V, tA);
+            return;
+        }
+        line(e, X1);
+        line(X1, X2);
+        line(X2, bp);
+    }
+
+    // The arc of the circle of the distance about the corner point V from e to
+    // bp, the short way (at a half turn, the way ahead of A's travel tA).
+    void round(Vec e, Vec bp, Vec V, Vec tA) {
+        const Vec uA = e - V, uB = bp - V;
+        double sweep = std::atan2(cross(uA, uB), dot(uA, uB));
+        if (std::fabs(std::fabs(sweep) - std::numbers::pi) < 1e-9) sweep = cross(uA, tA) >= 0.0 ? std::numbers::pi : -std::numbers::pi;
+        const double r = norm(uA);
+        if (!(r > 0.0)) return;
+        FJoins.push_back({TOutlineCurve::arc(V, r, r, std::atan2(uA.y, uA.x), sweep), 0.0, 0.0, 1.0, FSource, true});
+    }
+
+    // Where a corner is checked along a stretch of it: even steps, and steps
+    // halving toward both ends (where the offsets it joins could already run
+    // into another part of the chain).
+    static std::vector<double> checkPoints() {
+        std::vector<double> t;
+        constexpr int kEven = 16, kHalvings = 24;
+        for (int k = 1; k < kEven; ++k) t.push_back(double(k) / kEven);
+        for (int k = 5; k <= kHalvings; ++k) {
+            t.push_back(std::ldexp(1.0, -k));
+            t.push_back(1.0 - std::ldexp(1.0, -k));
+        }
+        return t;
+    }
+    // No point of the path (its ends aside) comes nearer to the chain than the distance.
+    bool pathKeeps(const std::vector<Vec>& path) const {
+        static const std::vector<double> ts = checkPoints();
+        for (std::size_t i = 0; i + 1 < path.size(); ++i)
+            for (double t : ts)
+                if (!keeps(path[i] + (path[i + 1] - path[i]) * t)) return false;
+        for (std::size_t i = 1; i + 1 < path.size(); ++i)
+            if (!keeps(path[i])) return false;
+        return true;
+    }
+    bool stretchKeeps(const TOffsetElement& e, double u0, double u1) const {
+        static const std::vector<double> ts = checkPoints();
+        for (double t : ts)
+            if (!keeps(offsetPointAt(e.curve, e.d, u0 + (u1 - u0) * t, true))) return false;
+        return keeps(offsetPointAt(e.curve, e.d, u1, true));
+    }
+    bool keeps(Vec p) const { return FNearest.distance(p, FD) >= FD - 1e-7 * (1.0 + FD); }
+
+    double FD;
+    double FReach;
+    int FSource;
+    const TOffsetSourceDistance& FNearest;
+    std::vector<TOffsetElement>& FJoins;
+};
+
+// The offset shapes of a kept stretch of an outline element: a line, the
+// concentric arc of a circle, or cubics within the tolerance.
+void appendShapes(const TOffsetElement& e, double u0, double u1, const TOffsetShapeMaker& maker, TOffsetShapes& out) {
+    const TPointF a = toPointF(e.pointAt(u0));
+    const TPointF b = toPointF(e.pointAt(u1));
+    if (e.curve.kind == TOutlineCurve::Kind::Line) {
+        auto shape = maker.newShape();
+        shape->drawLinePath(a, b);
+        out.push_back(std::move(shape));
         return;
     }
-    TKV_Path& a = *A.back();
-    TKV_Path& b = *B.front();
-    const TPointF tA = pieceEndDirection(a);
-    const TPointF tB = pieceStartDirection(b);
-    const double cross = double(tA.Y) * tB.X - double(tA.X) * tB.Y;
-    const bool withBezier = isType(a, ShapeTypes::Bezier) || isType(b, ShapeTypes::Bezier);
-    // An inner corner (the tangents meet behind A's end): the crossing may lie
-    // beyond the last shape of A or the first of B when a curve's offset came
-    // in several pieces, so every pair whose boxes meet is searched.
-    if (withBezier && std::fabs(cross) > 0.05 && dist(a.FEndPt, b.FStartPt) >= 0.05 &&
-        tangentMeetingParameter(a.FEndPt, b.FStartPt, tB, cross) < 0.0) {
-        double best = 1e30;
-        std::size_t bestI = 0, bestJ = 0;
-        TPointF bestX;
-        for (std::size_t i = A.size(); i-- > 0;) {
-            const TRectF boxA = A[i]->getBoundary(false).normalized();
-            for (std::size_t j = 0; j < B.size(); ++j) {
-                const TRectF boxB = B[j]->getBoundary(false).normalized();
-                if (boxA.Left > boxB.Right + 0.1f || boxB.Left > boxA.Right + 0.1f || boxA.Top > boxB.Bottom + 0.1f ||
-                    boxB.Top > boxA.Bottom + 0.1f)
-                    continue;
-                TPointF X;
-                if (!findPieceCrossing(*A[i], *B[j], X)) continue;
-                const double score = dist(X, a.FEndPt) + dist(X, b.FStartPt);
-                if (score < best) {
-                    best = score;
-                    bestI = i;
-                    bestJ = j;
-                    bestX = X;
-                }
-            }
-        }
-        if (best < 1e30) {
-            A.resize(bestI + 1);
-            B.erase(B.begin(), B.begin() + static_cast<std::ptrdiff_t>(bestJ));
-            cutPieceAt(*A.back(), bestX, true);
-            cutPieceAt(*B.front(), bestX, false);
-            return;
-        }
+    if (e.curve.isCircular()) {
+        // Growing with d along the right-hand normal: outward on an arc of
+        // growing angle, inward on one of falling angle.
+        const double grow = e.curve.sweep > 0.0 ? e.d : -e.d;
+        const double rx = e.curve.rx + grow, ry = e.curve.ry + grow;
+        if (!(rx > 0.0) || !(ry > 0.0)) return;
+        auto shape = maker.newShape();
+        shape->drawArcPath(toPointF(e.curve.centre), TPointF(float(rx), float(ry)), a, b,
+                           static_cast<float>((u1 - u0) * e.curve.sweep * kRadToDeg));
+        out.push_back(std::move(shape));
+        return;
     }
-    joinOffsetPieces(a, b, aDistance, maker, joins);
+    std::vector<TBezier> cubics;
+    // Half the tolerance for the fit: the rest covers the rounding of its points.
+    fitOffsetCurve(e.curve, e.d, u0, u1, kCurveOffsetToleranceMm / 2.0, cubics);
+    for (const TBezier& c : cubics) {
+        auto shape = maker.newShape();
+        shape->drawBezierPath(c.a, c.b, c.c, c.d);
+        out.push_back(std::move(shape));
+    }
 }
 
+TPointF startOf(const TKV_Path& s) { return s.FStartPt; }
+TPointF endOf(const TKV_Path& s) { return s.FEndPt; }
+
+// Moves a shape's start onto p (a line redrawn, a curve with its first
+// handle, an arc's stored start).
+void moveStartTo(TKV_Path& s, TPointF p) {
+    if (isType(s, ShapeTypes::Line)) {
+        s.drawLinePath(p, s.FEndPt);
+    } else if (isType(s, ShapeTypes::Bezier)) {
+        const TPointF shift = p - s.FStartPt;
+        s.drawBezierPath(p, s.FBezierCp1 + shift, s.FBezierCp2, s.FEndPt);
+    } else if (isType(s, ShapeTypes::Arc)) {
+        s.drawArcPath(s.FCenter, TPointF(s.FWidth, s.FHeight), p, s.FEndPt, s.FSweepAngle);
+    }
+}
+
+} // namespace
+
+// ---- The whole chain ---------------------------------------------------------------------
+
+TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDirectionPoint, bool aClosed,
+                               float aDistance, const TOffsetShapeMaker& maker, std::vector<std::size_t>* aSourceOf) {
+    TOffsetShapes result;
+    if (aSourceOf) aSourceOf->clear();
+    if (aChain.empty()) return result;
+
+    // A negative distance offsets to the other side by as much.
+    const float D = std::fabs(aDistance);
+    const int side = chooseChainOffsetSide(aChain, aDirectionPoint, aClosed, D, maker) * (aDistance < 0.0f ? -1 : 1);
+    const double d = static_cast<double>(side) * D;
+
+    // The pieces as curves (one that cannot be offset stays without length),
+    // and each present piece's offset: one element, or several round a cusp.
+    std::vector<TOutlineCurve> source(aChain.size());
+    std::vector<std::vector<TOffsetElement>> present;
+    std::vector<std::size_t> presentSource;
+    for (std::size_t i = 0; i < aChain.size(); ++i) {
+        TOutlineCurve c;
+        if (!outlineCurveOfShape(*aChain[i], c)) continue;
+        source[i] = c;
+        // The concentric offset of an arc of a circle runs wholly back (every
+        // point nearer than the distance) once its radius would not stay above 0.
+        if (c.isCircular()) {
+            const double grow = c.sweep > 0.0 ? d : -d;
+            if (!(c.rx + grow > 0.0) || !(c.ry + grow > 0.0)) continue;
+        }
+        std::vector<TOffsetElement> elements = offsetElementsOf(c, d, static_cast<int>(i));
+        if (elements.empty()) continue;
+        present.push_back(std::move(elements));
+        presentSource.push_back(i);
+    }
+    const std::size_t m = present.size();
+    if (m == 0) return result;
+    const bool loop = aClosed && m >= 2;
+
+    if (!(D > kZeroLengthMm)) {
+        // No distance: every piece as it is, a line across any gap between them.
+        std::vector<std::size_t> sourceOf;
+        for (std::size_t k = 0; k < m; ++k) {
+            const TKV_Path& S = *aChain[presentSource[k]];
+            auto shape = maker.newShape();
+            if (isType(S, ShapeTypes::Line)) shape->drawLinePath(S.FStartPt, S.FEndPt);
+            else if (isType(S, ShapeTypes::Bezier)) shape->drawBezierPath(S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt);
+            else shape->drawArcPath(S.FCenter, TPointF(S.FWidth, S.FHeight), S.FStartPt, S.FEndPt, S.FSweepAngle);
+            result.push_back(std::move(shape));
+            sourceOf.push_back(presentSource[k]);
+            if (k + 1 == m && !loop) break;
+            const TPointF to = aChain[presentSource[(k + 1) % m]]->FStartPt;
+            if (dist(S.FEndPt, to) >= kShortestResultLine) {
+                auto bridge = maker.newShape();
+                bridge->drawLinePath(S.FEndPt, to);
+                result.push_back(std::move(bridge));
+                sourceOf.push_back(presentSource[k]);
+            }
+        }
+        if (aSourceOf) *aSourceOf = std::move(sourceOf);
+        return result;
+    }
+
+    // All joins first (the closing one may still change the first piece's
+    // start), then the outline in order.
+    double coords = D;
+    for (const TOutlineCurve& c : source)
+        if (!c.isDegenerate()) coords = std::max({coords, std::fabs(c.at(0.0).x), std::fabs(c.at(0.0).y), c.size()});
+    const TOffsetSourceDistance nearest(source, std::max(1e-3, 1e-7 * coords));
+    std::vector<std::vector<TOffsetElement>> joins(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        std::size_t next = k + 1;
+        if (next == m) {
+            if (!loop) break;
+            next = 0;
+        }
+        const std::size_t ia = presentSource[k], ib = presentSource[next];
+        const bool neighbours = ib == ia + 1 || (next == 0 && ia + 1 == aChain.size() && ib == 0);
+        // The pieces meet at one corner point (up to the rounding of their
+        // ends, which for an arc follow from its rounded centre, radii and sweep).
+        const Vec VA = source[ia].at(1.0), VB = source[ib].at(0.0);
+        const bool adjacent = neighbours && norm(VA - VB) <= kCornerRoundingPerCoordinate * (1.0 + coords);
+        CornerJoin(D, static_cast<int>(ia), nearest, joins[k])
+            .join(present[k].back(), present[next].front(), adjacent, (VA + VB) * 0.5);
+    }
+    std::vector<TOffsetElement> outline;
+    for (std::size_t k = 0; k < m; ++k) {
+        for (const TOffsetElement& e : present[k]) outline.push_back(e);
+        for (const TOffsetElement& e : joins[k]) outline.push_back(e);
+    }
+
+    // What keeps the distance, as shapes in outline order.
+    const std::vector<TOffsetRange> kept = trimOffsetOutline(source, outline, loop, D);
+    std::vector<std::size_t> sourceOf;
+    for (const TOffsetRange& r : kept) {
+        const TOffsetElement& e = outline[r.element];
+        const std::size_t before = result.size();
+        appendShapes(e, r.u0, r.u1, maker, result);
+        sourceOf.resize(result.size(), static_cast<std::size_t>(std::max(e.source, 0)));
+        (void)before;
+    }
+
+    // A line that the joins left without length is no outline; the shapes
+    // on either side of it are made to meet.
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const TKV_Path& s = *result[i];
+        if (isType(s, ShapeTypes::Line) && dist(s.FStartPt, s.FEndPt) < kShortestResultLine) continue;
+        result[keptCount] = std::move(result[i]);
+        sourceOf[keptCount] = sourceOf[i];
+        ++keptCount;
+    }
+    result.resize(keptCount);
+    sourceOf.resize(keptCount);
+    // Where the trim leaves two shapes that follow each other a hair apart
+    // (where the outline leaves one part of the band's boundary for another
+    // that is no offset, as round a corner whose pieces bend away), a line
+    // bridges the gap: so short that it keeps the margin.
+    TOffsetShapes joined;
+    std::vector<std::size_t> joinedSource;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (i > 0 || (loop && result.size() > 1)) {
+            const TKV_Path& prev = i > 0 ? *joined.back() : *result.back();
+            TKV_Path& here = *result[i];
+            const double gap = dist(endOf(prev), startOf(here));
+            if (gap > 0.0 && gap <= kSnapResultEndsMm + endsMeetWithin(toVec2D(endOf(prev)))) {
+                moveStartTo(here, endOf(prev));
+            } else if (gap > 0.0 && gap <= kBridgeGapMm) {
+                auto bridge = maker.newShape();
+                bridge->drawLinePath(endOf(prev), startOf(here));
+                joined.push_back(std::move(bridge));
+                joinedSource.push_back(sourceOf[i]);
+            }
+        }
+        joined.push_back(std::move(result[i]));
+        joinedSource.push_back(sourceOf[i]);
+    }
+    if (aSourceOf) *aSourceOf = std::move(joinedSource);
+    return joined;
+}
 // ---- Outline polygon -------------------------------------------------------------------
 
 std::vector<TPointF> chainOutlinePolygon(const std::vector<TKV_Path*>& aChain) {
@@ -458,62 +665,3 @@ TPointF pointAtHalfLength(const TKV_Path& S) {
     return segs.back().bottomRight();
 }
 
-// ---- The whole chain ---------------------------------------------------------------------
-
-TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDirectionPoint, bool aClosed,
-                               float aDistance, const TOffsetShapeMaker& maker, std::vector<std::size_t>* aSourceOf) {
-    TOffsetShapes result;
-    if (aSourceOf) aSourceOf->clear();
-    if (aChain.empty()) return result;
-
-    const int side = chooseChainOffsetSide(aChain, aDirectionPoint, aClosed, aDistance, maker);
-
-    // Each present piece's offset: one shape, or several for a curve.
-    std::vector<TOffsetShapes> present;
-    std::vector<std::size_t> presentSource;
-    present.reserve(aChain.size());
-    for (std::size_t i = 0; i < aChain.size(); ++i) {
-        const TKV_Path* piece = aChain[i];
-        TOffsetShapes O = offsetChainPiece(*piece, pieceDistance(*piece, side, aDistance), maker);
-        if (O.empty()) continue;
-        present.push_back(std::move(O));
-        presentSource.push_back(i);
-    }
-    const std::size_t m = present.size();
-    if (m == 0) return result;
-
-    // All joins first (the closing one may still cut or move the first
-    // piece's start), then the outline in order.
-    std::vector<TOffsetShapes> joins(m);
-    for (std::size_t k = 0; k < m; ++k) {
-        std::size_t next = k + 1;
-        if (next == m) {
-            if (!(aClosed && m >= 2)) break;
-            next = 0;
-        }
-        joinOffsetGroups(present[k], present[next], aDistance, maker, joins[k]);
-    }
-    result.reserve(m * 2);
-    std::vector<std::size_t> sourceOf;
-    sourceOf.reserve(m * 2);
-    for (std::size_t k = 0; k < m; ++k) {
-        for (auto& shape : present[k]) result.push_back(std::move(shape));
-        for (auto& join : joins[k]) result.push_back(std::move(join));
-        // The piece and the join lines after it come from the same source piece.
-        sourceOf.resize(result.size(), presentSource[k]);
-    }
-
-    // A line that the joins pulled together to no length is no outline.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const TKV_Path& s = *result[i];
-        if (isType(s, ShapeTypes::Line) && dist(s.FStartPt, s.FEndPt) < kShortestResultLine) continue;
-        result[kept] = std::move(result[i]);
-        sourceOf[kept] = sourceOf[i];
-        ++kept;
-    }
-    result.resize(kept);
-    sourceOf.resize(kept);
-    if (aSourceOf) *aSourceOf = std::move(sourceOf);
-    return result;
-}

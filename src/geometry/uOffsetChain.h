@@ -1,10 +1,11 @@
-// Offsetting a chain of lines, arcs and cubic Bezier curves as one outline:
-// every piece moves by the same distance to the same side, then the offset
-// pieces are joined at each corner by extending them to a common point,
-// cutting them where they cross, or bridging with short join lines. A closed
-// chain is also joined from its last piece back to its first, and its side is
-// chosen as inside or outside of the loop. The offset tool calls it for both
-// its preview and its commit; the chained-offset request of the HTTP
+// Offsetting a chain of lines, arcs (of circles and of ellipses) and cubic
+// Bezier curves as one outline: every piece moves by the same distance to the
+// same side, the offset pieces are joined at each corner by extending them to
+// a common point, cutting them where they cross, or bridging with short join
+// lines, and the outline is trimmed to the points that keep the distance. A
+// closed chain is also joined from its last piece back to its first, and its
+// side is chosen as inside or outside of the loop. The offset tool calls it
+// for both its preview and its commit; the chained-offset request of the HTTP
 // interface calls it after sortIntoChain.
 //
 // Only new shapes are made; the chain and the document stay untouched.
@@ -12,6 +13,7 @@
 
 #include "geometry/uShapeConversions.h"
 #include "model/UKorvel.h"
+#include "model/uOffsetCurves.h"
 
 #include <memory>
 #include <vector>
@@ -36,22 +38,38 @@ struct TOffsetShapeMaker {
 using TOffsetShapes = std::vector<std::unique_ptr<TKV_Path>>;
 
 // The chain offset by distance (0 or more; it also sets the reach, 10 x
-// distance, beyond which a corner point is not used) to the side of the
-// direction point (mm). closed: the chain is a loop (two pieces or more): the
-// side is decided by inside and outside, and the last piece is joined to the
-// first. Result order: the offset of the first piece, the join lines between
-// it and the next piece that gave an offset, that piece, its join lines, and
-// so on, then, closed, the join lines from the last offset piece to the first.
-// A piece that cannot be offset (a line shorter than 1e-9, an arc whose radius
-// would not stay above 0, any other type) is missing, and its neighbours are
-// joined across it; entries therefore do not correspond to the chain's pieces
-// by index: aSourceOf, when given, receives for each entry the index in aChain
-// of the piece it comes from (a join line: the piece it follows). A line that
-// the joins leave without length (shorter than 0.0001) is left out. An empty
-// chain gives an empty list. The caller owns the result.
-// Cost: O(m + P): per piece one offset and one join (a join searches at most
-// 40 x 40 sampled segments), plus, closed, a point-in-polygon test over the
-// chain's P flattened points.
+// distance, beyond which a corner point is not used; a negative distance
+// offsets to the other side) to the side of the direction point (mm).
+// closed: the chain is a loop (two pieces or more): the side is decided by
+// inside and outside, and the last piece is joined to the first.
+//
+// Every piece is offset exactly (a line moved sideways, an arc of a circle as
+// the concentric arc, a Bezier curve or an arc of an ellipse as cubics within
+// kCurveOffsetToleranceMm of its true offset), the pieces are joined at each
+// corner (outer corners: lines and arcs extended to their true crossing,
+// else join lines through the meeting point of the tangents, or round the
+// corner where that lies beyond the reach; inner corners: both cut where
+// they cross), and the whole outline is then trimmed to the points that lie
+// the distance from the chain (uOffsetCurves): loops at tight bends and
+// inner corners, and any part that passes nearer to another piece, are cut
+// away where the outline crosses itself, and a piece whose offset lies wholly
+// nearer drops out. The result never crosses itself and keeps the distance
+// everywhere but in the extended corners, where it lies farther.
+//
+// Result order: the offset of the first piece, the join lines between it and
+// the next piece that gave an offset, that piece, its join lines, and so on,
+// then, closed, the join lines from the last offset piece to the first; a
+// curved piece may give several curves. A piece that cannot be offset (a line
+// shorter than 1e-9, an arc whose radius would not stay above 0, any other
+// type) or whose offset the trim takes away is missing, and its neighbours
+// are joined across it; entries therefore do not correspond to the chain's
+// pieces by index: aSourceOf, when given, receives for each entry the index in
+// aChain of the piece it comes from (a join line: the piece it follows). A
+// line shorter than 0.0001 is left out. An empty chain gives an empty list.
+// The caller owns the result.
+// Cost: per piece its offset and one join; the trim flattens the outline and
+// the band's boundary and searches their crossings through a box tree, then
+// measures one point per stretch against the chain; curved pieces are fitted.
 TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDirectionPoint, bool aClosed,
                                float aDistance, const TOffsetShapeMaker& maker,
                                std::vector<std::size_t>* aSourceOf = nullptr);
@@ -73,47 +91,12 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF aDirecti
 // than those of the offset by -D, else -1.
 int bezierOffsetSide(const TKV_Path& aCurve, TPointF P, float D);
 
-// One piece offset by d: a "LINE" toward (T.y, -T.x) of its travel T, a
-// "BEZIER" within kCurveOffsetToleranceMm of its true offset (one or more
-// curves that run on from one another), an "ARC" with radii grown by d about
-// the same centre and sweep. Empty for a line shorter than 1e-9, an arc whose
-// new radius is 0 or less, or any other type.
-TOffsetShapes offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker);
+// The piece a "LINE", "BEZIER" or "ARC" shape stands for, from its defining
+// fields (an arc from the parameter of its stored start point on the ellipse
+// of its radii, through its sweep); false for any other type and for a piece
+// without length or direction.
+bool outlineCurveOfShape(const TKV_Path& S, TOutlineCurve& aCurve);
 
-// Unit tangents at a piece's end and start, pointing along its travel; (1, 0)
-// for a piece without a direction there.
-TPointF pieceEndDirection(const TKV_Path& S);
-TPointF pieceStartDirection(const TKV_Path& S);
-
-// Makes A's end meet B's start. At a corner with a Bezier piece and a real
-// gap, join lines through the meeting point of the two tangents (or one
-// straight line when that point is beyond the reach), or, where the tangents
-// meet behind A's end, both pieces cut back to their crossing; everywhere
-// else joinByMovingEnds. Join lines made are appended to joins.
-void joinOffsetPieces(TKV_Path& A, TKV_Path& B, float aDistance, const TOffsetShapeMaker& maker,
-                      TOffsetShapes& joins);
-// The same for the offsets of two pieces, each one or more shapes in travel
-// order: A's last shape is joined to B's first, and where the two are cut back
-// to their crossing, the crossing is looked for among all of A's and B's
-// shapes and the shapes beyond it are dropped.
-void joinOffsetGroups(TOffsetShapes& A, TOffsetShapes& B, float aDistance, const TOffsetShapeMaker& maker,
-                      TOffsetShapes& joins);
-// Moves A's end and B's start to one point: the tangents' meeting point when
-// it lies within reach of A's end, else the midpoint of the two ends; held on
-// the circle of an arc piece (B's first).
-void joinByMovingEnds(TKV_Path& A, TKV_Path& B, float reach);
-
-// The crossing of the two pieces (each sampled at 41 points) nearest to A's
-// end plus B's start; false when the samples do not cross.
-bool findPieceCrossing(const TKV_Path& A, const TKV_Path& B, TPointF& X);
-// n + 1 points along the piece: the cubic at t = i/n, the arc at even angle
-// steps, else the straight line from start to end.
-std::vector<TPointF> samplePiece(const TKV_Path& S, int n);
-// Crossing of the segments a1-a2 and b1-b2, ends included; none for parallel ones.
-bool intersectSegments(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& X);
-// Cuts the piece at X, keeping its start part (keepStart) or its end part. A
-// Bezier is cut at its own curve point nearest to X.
-void cutPieceAt(TKV_Path& S, TPointF X, bool keepStart);
 // An arc's start (or end) moved to J along its circle: the sweep changes by
 // the turn from the old to the new point (taken within -180 ... 180 degrees);
 // J becomes the stored point.

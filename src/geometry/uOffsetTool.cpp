@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -72,45 +73,112 @@ TPointF offsetPointTowardMouse(TPointF P, TPointF A, TPointF B, TPointF M, float
 
 std::unique_ptr<TKV_Path> createOffsetLine(const TKV_Path& S, TPointF aMouse, float aDistance,
                                            const TOffsetShapeMaker& maker) {
-    const TPointF p1 = offsetPointTowardMouse(S.FStartPt, S.FStartPt, S.FEndPt, aMouse, aDistance);
-    const TPointF p2 = offsetPointTowardMouse(S.FEndPt, S.FStartPt, S.FEndPt, aMouse, aDistance);
+    // The side is decided once, where the line passes nearest to the mouse,
+    // and both ends move by the same shift: decided at each end apart, the
+    // two candidates at an end far from the mouse differ in distance from it
+    // by less than the rounding of their points, and a long line's far end
+    // could land on the other side.
+    const double ax = S.FStartPt.X, ay = S.FStartPt.Y;
+    const double vx = double(S.FEndPt.X) - ax, vy = double(S.FEndPt.Y) - ay;
+    const double l2 = vx * vx + vy * vy;
+    const double t = l2 > 0.0 ? std::clamp(((double(aMouse.X) - ax) * vx + (double(aMouse.Y) - ay) * vy) / l2, 0.0, 1.0) : 0.0;
+    const TPointF foot = shifted(S.FStartPt, t * vx, t * vy);
+    const TPointF moved = offsetPointTowardMouse(foot, S.FStartPt, S.FEndPt, aMouse, aDistance);
+    const double sx = double(moved.X) - foot.X, sy = double(moved.Y) - foot.Y;
+    // The shift itself exact, not the difference of two rounded points: along
+    // the axis for a line that counts as vertical or horizontal, else along
+    // the line's normal to the side decided.
+    double nx = 0.0, ny = 0.0;
+    if (roundToHundredth(S.FStartPt.X) == roundToHundredth(S.FEndPt.X)) {
+        nx = sx >= 0.0 ? aDistance : -aDistance;
+    } else if (roundToHundredth(S.FStartPt.Y) == roundToHundredth(S.FEndPt.Y)) {
+        ny = sy >= 0.0 ? aDistance : -aDistance;
+    } else {
+        const double L = std::sqrt(l2);
+        const double side = sx * vy - sy * vx >= 0.0 ? 1.0 : -1.0;
+        nx = side * aDistance * vy / L;
+        ny = -side * aDistance * vx / L;
+    }
     auto shape = maker.newShape();
-    shape->drawLinePath(p1, p2);
+    shape->drawLinePath(shifted(S.FStartPt, nx, ny), shifted(S.FEndPt, nx, ny));
     return shape;
 }
 
-std::unique_ptr<TKV_Path> createOffsetCircle(const TKV_Path& S, TPointF aMouse, float aDistance,
-                                             const TOffsetShapeMaker& maker, float& aRadius) {
+namespace {
+
+// The Bezier shapes of an offset fitted to a tolerance.
+TOffsetShapes bezierShapes(const std::vector<TBezier>& pieces, const TOffsetShapeMaker& maker) {
+    TOffsetShapes shapes;
+    for (const TBezier& o : pieces) {
+        auto shape = maker.newShape();
+        shape->drawBezierPath(o.a, o.b, o.c, o.d);
+        shapes.push_back(std::move(shape));
+    }
+    return shapes;
+}
+
+} // namespace
+
+TOffsetShapes createOffsetCircle(const TKV_Path& S, TPointF aMouse, float aDistance, const TOffsetShapeMaker& maker,
+                                 float& aRadius) {
+    TOffsetShapes shapes;
     const TPointF c = S.FCenter;
     aRadius = static_cast<float>(dist(aMouse, c));
-    const float d = aRadius > S.FWidth / 2.0f ? aDistance : -aDistance;
-    const float width = S.FWidth + 2.0f * d;
-    const float height = S.FHeight + 2.0f * d;
-    // An inward offset as large as the radius leaves no circle: refused, as
-    // for arcs, rather than drawn with a size of zero or less.
-    if (!(width > 0.0f) || !(height > 0.0f)) return nullptr;
-    auto shape = maker.newShape();
-    shape->drawEllipsePath(c, width, height);
-    return shape;
+    const double a = S.FWidth / 2.0, b = S.FHeight / 2.0;
+    // The whole ellipse from its stored start (the left end of the long
+    // axis) round, growing in angle: the offset d moves outward.
+    const TOutlineCurve ellipse = TOutlineCurve::arc(toVec2D(c), a, b, std::numbers::pi, 2.0 * std::numbers::pi);
+    if (ellipse.isCircular() || !(a > 0.0) || !(b > 0.0)) {
+        const float d = aRadius > S.FWidth / 2.0f ? aDistance : -aDistance;
+        const float width = S.FWidth + 2.0f * d;
+        const float height = S.FHeight + 2.0f * d;
+        // An inward offset as large as the radius leaves no circle: refused, as
+        // for arcs, rather than drawn with a size of zero or less.
+        if (!(width > 0.0f) || !(height > 0.0f)) return shapes;
+        auto shape = maker.newShape();
+        shape->drawEllipsePath(c, width, height);
+        shapes.push_back(std::move(shape));
+        return shapes;
+    }
+    const double mx = (double(aMouse.X) - c.X) / a, my = (double(aMouse.Y) - c.Y) / b;
+    const bool outside = mx * mx + my * my > 1.0;
+    // Inward as deep as the smaller semi-axis the offset closes up at the centre.
+    if (!outside && !(aDistance < std::min(a, b))) return shapes;
+    const double d = outside ? aDistance : -aDistance;
+    return bezierShapes(offsetCurveWithin(ellipse, d, true, kCurveOffsetToleranceMm / 2.0), maker);
 }
 
-std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& S, TPointF aMouse, float aDistance,
-                                          const TOffsetShapeMaker& maker) {
+TOffsetShapes createOffsetArc(TKV_Path& S, TPointF aMouse, float aDistance, const TOffsetShapeMaker& maker) {
+    TOffsetShapes shapes;
     const TPointF c = S.FCenter;
+    TOutlineCurve arc;
+    if (outlineCurveOfShape(S, arc) && !arc.isCircular()) {
+        // Beyond an arc of an ellipse: outside the ellipse, within the sweep
+        // (the parameter of the mouse's direction from the centre lies in it).
+        const double mx = (double(aMouse.X) - c.X) / arc.rx, my = (double(aMouse.Y) - c.Y) / arc.ry;
+        double along = (std::atan2(my, mx) - arc.a0) * (arc.sweep >= 0.0 ? 1.0 : -1.0);
+        along = std::fmod(along, 2.0 * std::numbers::pi);
+        if (along < 0.0) along += 2.0 * std::numbers::pi;
+        const bool beyond = mx * mx + my * my >= 1.0 && along <= std::fabs(arc.sweep);
+        // Outward is the right-hand side of an arc of growing angle.
+        const double outward = beyond ? aDistance : -aDistance;
+        const double toRight = arc.sweep > 0.0 ? outward : -outward;
+        return bezierShapes(offsetCurveWithin(arc, toRight, false, kCurveOffsetToleranceMm / 2.0), maker);
+    }
     // The ray from the centre to the mouse meets the arc only when the mouse
     // lies beyond it within its sweep. No document: the probe is on no layer.
     TKV_Path ray(0, 0, 1.0f, TStrokeDash::Solid, -1);
     ray.drawLinePath(c, aMouse);
     const bool beyond = !calcPathIntersections(S, ray, nullptr, false).empty();
     const float d = beyond ? aDistance : -aDistance;
-
     const TPointF newStart = S.FStartPt + calcUnitVector(c, S.FStartPt) * d;
     const TPointF newEnd = S.FEndPt + calcUnitVector(c, S.FEndPt) * d;
     const TPointF radii(S.FWidth + d, S.FHeight + d);
-    if (!(radii.X > 0.0f) || !(radii.Y > 0.0f)) return nullptr;
+    if (!(radii.X > 0.0f) || !(radii.Y > 0.0f)) return shapes;
     auto shape = maker.newShape();
     shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
-    return shape;
+    shapes.push_back(std::move(shape));
+    return shapes;
 }
 
 TOffsetShapes createOffsetShape(const TKV_Path& S, TPointF P, float aDistance, const TOffsetShapeMaker& maker) {
@@ -132,13 +200,7 @@ TOffsetShapes createOffsetShape(const TKV_Path& S, TPointF P, float aDistance, c
         const TBezier curve{S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt};
         pieces = OffsetCubicBezierWithin(curve, static_cast<float>(bezierOffsetSide(S, P, aDistance)) * aDistance);
     }
-    TOffsetShapes shapes;
-    for (const TBezier& o : pieces) {
-        auto shape = maker.newShape();
-        shape->drawBezierPath(o.a, o.b, o.c, o.d);
-        shapes.push_back(std::move(shape));
-    }
-    return shapes;
+    return bezierShapes(pieces, maker);
 }
 
 // ---- The tool ----------------------------------------------------------------------------
@@ -176,12 +238,12 @@ TOffsetToolResult offsetTool(const std::vector<TKV_Path*>& aSelection, const TOf
             shapes = createOffsetShape(*S, M, d, maker);
             handles = true;
         } else if (isType(*S, ShapeTypes::Ellipse)) {
-            shapes.push_back(createOffsetCircle(*S, M, d, maker, result.Radius));
+            shapes = createOffsetCircle(*S, M, d, maker, result.Radius);
             result.HasRadius = true;
         } else if (isType(*S, ShapeTypes::Arc)) {
-            shapes.push_back(createOffsetArc(*S, M, d, maker));
+            shapes = createOffsetArc(*S, M, d, maker);
         }
-        // The pieces of one curve's offset are drawn in one stroke.
+        // The pieces of one shape's offset are drawn in one stroke.
         for (auto& shape : shapes)
             if (shape) result.Items.push_back({std::move(shape), stroke, handles});
         // The handles are drawn in blue, and the canvas keeps that stroke.

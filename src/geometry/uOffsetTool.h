@@ -1,7 +1,8 @@
 // The offset tool: a copy of the selected outlines at a set distance beside
 // them, on the side where the mouse is: a parallel line, a concentric circle
-// or arc, a fitted Bezier curve, and for a selected chain one joined offset
-// outline (uOffsetChain). One routine computes both the preview that every
+// or arc of a circle, Bezier curves fitted to the true offset of a Bezier
+// curve, an ellipse or an arc of one, and for a selected chain one joined
+// offset outline (uOffsetChain). One routine computes both the preview that every
 // repaint shows and the shapes a click commits, told which it is doing; the
 // window draws the one and adds the other. Also the snapping of arc and Bezier
 // ends onto nearby line ends that follows every committed offset.
@@ -86,21 +87,32 @@ TPointF offsetPointTowardMouse(TPointF aPoint, TPointF aLineStart, TPointF aLine
 
 // The single offsets. Each returns the new shape (a temporary one when the
 // maker previews) or none. aMouse and aPoint are drawing mm.
-// A parallel "LINE" on the mouse's side.
+// A parallel "LINE" on the mouse's side: the side as offsetPointTowardMouse
+// finds it for the line's point nearest to the mouse, both ends moved by the
+// same shift (along the axis for a line vertical or horizontal to 0.01, else
+// along its normal).
 std::unique_ptr<TKV_Path> createOffsetLine(const TKV_Path& aLine, TPointF aMouse, float aDistance,
                                            const TOffsetShapeMaker& maker);
-// A concentric "ELLIPSE", width and height grown by 2 d, outward when the mouse
-// lies farther from the centre than half the width. aRadius receives the
-// mouse's distance from the centre. None when the new width or height would
-// not stay above 0.
-std::unique_ptr<TKV_Path> createOffsetCircle(const TKV_Path& aCircle, TPointF aMouse, float aDistance,
-                                             const TOffsetShapeMaker& maker, float& aRadius);
-// A concentric "ARC" with the same sweep: outward when the ray from the
-// centre to the mouse meets the arc (the mouse lies beyond it, within its
-// sweep), else inward. None when a new radius would not stay above 0. The arc
-// is only read (its box may be cached).
-std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& aArc, TPointF aMouse, float aDistance,
-                                          const TOffsetShapeMaker& maker);
+// The offset of an "ELLIPSE". A circle: the concentric "ELLIPSE", width and
+// height grown by 2 d, outward when the mouse lies farther from the centre
+// than half the width. An ellipse, whose offset is no ellipse: outward when
+// the mouse lies outside it, a closed run of "BEZIER" shapes within
+// kCurveOffsetToleranceMm of the true offset, the last ending where the first
+// starts (an inward offset deeper than the tightest bend, b^2 / a, is cut
+// where it folds over itself near the ends of the long axis). aRadius
+// receives the mouse's distance from the centre. Nothing when an inward offset
+// reaches the centre (the new width or height would not stay above 0, or the
+// distance is at least the smaller semi-axis of an ellipse).
+TOffsetShapes createOffsetCircle(const TKV_Path& aCircle, TPointF aMouse, float aDistance,
+                                 const TOffsetShapeMaker& maker, float& aRadius);
+// The offset of an "ARC": outward when the ray from the centre to the mouse
+// meets the arc (the mouse lies beyond it, within its sweep), else inward. An
+// arc of a circle gives the concentric "ARC" with the same sweep (nothing when
+// its radius would not stay above 0); an arc of an ellipse "BEZIER" shapes
+// within kCurveOffsetToleranceMm of its true offset, cut where an inward
+// offset folds over itself (nothing when no point of it keeps the distance).
+// The arc is only read (its box may be cached).
+TOffsetShapes createOffsetArc(TKV_Path& aArc, TPointF aMouse, float aDistance, const TOffsetShapeMaker& maker);
 // The "BEZIER" offset toward the side point: a curve whose four points share
 // one x (or else one y) moves along the axis, to the point's side; any other
 // is offset toward the side bezierOffsetSide finds, within

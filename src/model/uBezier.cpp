@@ -1,6 +1,8 @@
 // Offset curves of cubic Beziers (see the header).
 #include "model/uBezier.h"
 
+#include "model/uOffsetCurves.h"
+
 #include "platform/Tolerances.h"
 #include "platform/TVec2D.h"
 
@@ -94,27 +96,6 @@ struct DCubic {
         return ((p1 - p0) * (u * u) + (p2 - p1) * (2.0 * t * u) + (p3 - p2) * (t * t)) * 3.0;
     }
     DPt d2(double t) const { return ((p2 - p1 * 2.0 + p0) * (1.0 - t) + (p3 - p2 * 2.0 + p1) * t) * 6.0; }
-    double size() const { return std::max({norm(p1 - p0), norm(p2 - p1), norm(p3 - p2), norm(p3 - p0)}); }
-
-    // The direction of travel at t, also where the derivative vanishes (a
-    // handle lying on its end point): then the direction toward the next
-    // control point that differs.
-    DPt tangent(double t) const {
-        const DPt d = d1(t);
-        const double scale = size();
-        if (norm(d) > 1e-9 * std::max(scale, 1.0)) return d;
-        const DPt alt = t < 0.5 ? p2 - p0 : p3 - p1;
-        if (norm(alt) > 1e-12) return alt;
-        return p3 - p0;
-    }
-    // The point at t moved by offset along (T.y, -T.x) / |T|.
-    DPt offsetAt(double t, double offset) const {
-        const DPt p = at(t);
-        const DPt T = tangent(t);
-        const double n = norm(T);
-        if (!(n > 0.0)) return p;
-        return {p.x + offset * T.y / n, p.y - offset * T.x / n};
-    }
     // The parameter nearest to q by Newton steps from a guess, kept in 0..1;
     // the best of the iterates.
     double polishNearest(DPt q, double t) const {
@@ -136,7 +117,6 @@ struct DCubic {
         }
         return best;
     }
-    double distanceFrom(DPt q, double guess) const { return norm(at(polishNearest(q, guess)) - q); }
 };
 
 DCubic subCurve(const DCubic& c, double t0, double t1) {
@@ -156,52 +136,6 @@ DCubic subCurve(const DCubic& c, double t0, double t1) {
     if (t0 <= 0.0) return head;
     const double rel = t1 > 0.0 ? t0 / t1 : 0.0;
     return split(head, rel, false);
-}
-
-// Halving stops at this depth (2^7 = 128 pieces).
-constexpr int kMaxOffsetDepth = 7;
-// Sample points per fitted piece at which its distance from the curve is checked.
-constexpr int kOffsetChecks = 16;
-
-// The cubic through the offset points at t0, t0 + h/3, t0 + 2h/3 and t1, its
-// handles turned onto the curve's tangents there (their fitted lengths kept).
-TBezier fitOffsetPiece(const DCubic& c, double t0, double t1, double offset, DPt o0, DPt o3) {
-    const double h = t1 - t0;
-    const DPt o1 = c.offsetAt(t0 + h / 3.0, offset);
-    const DPt o2 = c.offsetAt(t0 + 2.0 * h / 3.0, offset);
-    DPt b = (o0 * -5.0 + o1 * 18.0 - o2 * 9.0 + o3 * 2.0) * (1.0 / 6.0);
-    DPt e = (o0 * 2.0 - o1 * 9.0 + o2 * 18.0 - o3 * 5.0) * (1.0 / 6.0);
-    const DPt T0 = c.tangent(t0), T1 = c.tangent(t1);
-    const double l1 = norm(b - o0), s1 = norm(T0);
-    if (l1 > kZeroLengthMm && s1 > 0.0) b = o0 + T0 * (l1 / s1);
-    const double l2 = norm(o3 - e), s2 = norm(T1);
-    if (l2 > kZeroLengthMm && s2 > 0.0) e = o3 - T1 * (l2 / s2);
-    return {toPointF(o0), toPointF(b), toPointF(e), toPointF(o3)};
-}
-
-// The largest amount by which the piece's sample points miss the offset distance.
-double offsetPieceError(const DCubic& c, const TBezier& piece, double t0, double t1, double offset) {
-    const DCubic q(piece);
-    double worst = 0.0;
-    for (int i = 1; i < kOffsetChecks; ++i) {
-        const double s = double(i) / kOffsetChecks;
-        const double d = c.distanceFrom(q.at(s), t0 + s * (t1 - t0));
-        worst = std::max(worst, std::fabs(d - std::fabs(offset)));
-    }
-    return worst;
-}
-
-void offsetWithin(const DCubic& c, double t0, double t1, DPt o0, DPt o3, double offset, double tolerance, int depth,
-                  std::vector<TBezier>& out) {
-    const TBezier piece = fitOffsetPiece(c, t0, t1, offset, o0, o3);
-    if (depth >= kMaxOffsetDepth || offsetPieceError(c, piece, t0, t1, offset) <= tolerance) {
-        out.push_back(piece);
-        return;
-    }
-    const double tm = (t0 + t1) / 2.0;
-    const DPt om = c.offsetAt(tm, offset);
-    offsetWithin(c, t0, tm, o0, om, offset, tolerance, depth + 1, out);
-    offsetWithin(c, tm, t1, om, o3, offset, tolerance, depth + 1, out);
 }
 
 } // namespace
@@ -242,15 +176,9 @@ void FlattenBezierWithin(const TBezier& curve, double t0, double t1, double aMax
 }
 
 std::vector<TBezier> OffsetCubicBezierWithin(const TBezier& curve, float offset, double aTolerance) {
-    const DCubic c(curve);
     const double d = offset;
-    std::vector<TBezier> out;
-    const DPt o0 = c.offsetAt(0.0, d), o3 = c.offsetAt(1.0, d);
-    if (d == 0.0 || !std::isfinite(d)) {
-        out.push_back(curve);
-        return out;
-    }
-    // Half the tolerance for the checks: the samples see the piece at points, not everywhere.
-    offsetWithin(c, 0.0, 1.0, o0, o3, d, aTolerance / 2.0, 0, out);
-    return out;
+    if (d == 0.0 || !std::isfinite(d)) return {curve};
+    // Half the tolerance for the fit: the rest covers the rounding of its
+    // points to single precision.
+    return offsetCurveWithin(TOutlineCurve::cubic(curve), d, false, aTolerance / 2.0);
 }

@@ -34,14 +34,15 @@ TPointF BezierOffsetPointAt(const TBezier& curve, float t, float offset);
 // ---- To a stated accuracy (double precision inside) ----------------------------
 
 // The offset of the curve by the signed offset (the side as OffsetCubicBezier),
-// within aTolerance of the true offset curve: the curve is cut in halves until
-// a cubic fitted to each piece's offset stays within the tolerance at every
-// one of its sample points (its points lie that close to the given distance
-// from the curve). Consecutive cubics meet end to start; the first starts at
-// the offset point of t = 0, the last ends at that of t = 1. Where the offset
-// is larger than the radius of curvature the true offset has a cusp; there the
-// halving stops at 128 pieces. Cost: a few dozen point-to-curve distances per
-// piece; a curve of moderate bend takes one to eight pieces.
+// within aTolerance of the true offset curve (uOffsetCurves): as many cubics
+// as it takes, each compared with the true offset both ways. Where the offset
+// is larger than the radius of a bend on its side, the loop the offset makes
+// there is cut away at its crossing, so every point keeps the distance; the
+// cubics run on from one another, the first from the offset point of t = 0
+// and the last to that of t = 1 unless such a cut took the end. Empty when no
+// point of the offset keeps the distance. Cost: one to eight cubics for a
+// curve of moderate bend, more round a tight turn, each checked at a few
+// dozen points; the trim adds a box-tree search of the offset's crossings.
 std::vector<TBezier> OffsetCubicBezierWithin(const TBezier& curve, float offset,
                                              double aTolerance = kCurveOffsetToleranceMm);
 

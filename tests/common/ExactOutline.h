@@ -22,9 +22,12 @@ struct Pt {
 };
 
 // A polyline through the piece within about 1e-6 mm of it: lines exactly, an
-// arc at steps of 1/20000 of its sweep, a cubic at t steps of 1/20000.
+// arc at steps of 1/20000 of its sweep, a cubic at t steps of 1/20000 (or as
+// many steps as the outline is made with).
 class Outline {
 public:
+    explicit Outline(int steps = 20000) : FSteps(steps) {}
+
     void line(Pt a, Pt b) {
         beginAt(a);
         add(b);
@@ -34,7 +37,7 @@ public:
     // The axis-aligned ellipse c + (rx cos a, ry sin a) from the parameter a0
     // through sweep (degrees, signed).
     void ellipseArc(Pt c, double rx, double ry, double a0Deg, double sweepDeg) {
-        constexpr int kSteps = 20000;
+        const int kSteps = FSteps;
         for (int i = 0; i <= kSteps; ++i) {
             const double a = (a0Deg + sweepDeg * i / kSteps) * std::numbers::pi / 180.0;
             const Pt p{c.x + rx * std::cos(a), c.y + ry * std::sin(a)};
@@ -43,7 +46,7 @@ public:
         }
     }
     void cubic(Pt a, Pt b, Pt c, Pt d) {
-        constexpr int kSteps = 20000;
+        const int kSteps = FSteps;
         for (int i = 0; i <= kSteps; ++i) {
             const double t = double(i) / kSteps, u = 1.0 - t;
             const double k0 = u * u * u, k1 = 3 * t * u * u, k2 = 3 * t * t * u, k3 = t * t * t;
@@ -105,6 +108,11 @@ public:
         return r;
     }
 
+    // The polyline's points, and for each whether it starts a piece of its own
+    // (no segment joins it to the point before).
+    const std::vector<Pt>& points() const { return FPts; }
+    const std::vector<bool>& pieceStarts() const { return FBreak; }
+
 private:
     double segmentDistance(Pt p, std::size_t i) const {
         const Pt a = FPts[i], b = FPts[i + 1];
@@ -141,6 +149,7 @@ private:
         FPts.push_back(p);
         FBreak.push_back(false);
     }
+    int FSteps = 20000;
     std::vector<Pt> FPts;
     // A point that starts a new piece (no segment joins it to the one before).
     std::vector<bool> FBreak;

@@ -3,11 +3,14 @@
 // they create, the snapshots they take and the pointer's picks.
 #include "McpFixtures.h"
 
+#include "common/OffsetMargins.h"
+
 #include "stitching/UKorvel_threads.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 using namespace mcptest;
 
@@ -569,5 +572,127 @@ TEST(McpGeometryRoutes, OffsetOfAnArcGrowsTowardAPointBeyondItAndShrinksOtherwis
         EXPECT_NEAR(made->FWidth, c.radius, 1e-3) << c.px << ',' << c.py;
         EXPECT_NEAR(made->FStartPt.X, c.radius, 1e-3);
         EXPECT_NEAR(made->FEndPt.Y, c.radius, 1e-3);
+    }
+}
+
+// ---- Offsets keep their margin over HTTP ---------------------------------------------------------------
+
+namespace {
+
+std::string pointJson(double x, double y) {
+    std::ostringstream o;
+    o.precision(9);
+    o << "{\"x\":" << x << ",\"y\":" << y << "}";
+    return o.str();
+}
+
+int addBezier(Api& api, offset_margins::Pt a, offset_margins::Pt b, offset_margins::Pt c, offset_margins::Pt d) {
+    const std::string body = "{\"points\":[" + pointJson(a.x, a.y) + "," + pointJson(b.x, b.y) + "," + pointJson(c.x, c.y) +
+                             "," + pointJson(d.x, d.y) + "]}";
+    return Api::json(api.send("POST", "/shapes/bezier", body)).value("id", -1);
+}
+
+// A shape the routes cannot draw (an ellipse, an arc of one) put into the drawing as a file would bring it.
+int addShape(Api& api, std::unique_ptr<TKV_Path> s) {
+    s->FID = api.W.Doc.getNextID();
+    const int id = s->FID;
+    api.W.Doc.add(std::move(s), api.W.Active);
+    return id;
+}
+
+std::vector<const TKV_Path*> made(Api& api, const TJson& reply) {
+    std::vector<const TKV_Path*> v;
+    for (const auto& id : reply["createdIds"]) v.push_back(api.shape(id.get<int>()));
+    return v;
+}
+
+} // namespace
+
+TEST(McpGeometryRoutes, OffsetOfAnEllipseOrAnEllipticArcKeepsItsMarginEverywhere) {
+    using offset_margins::checkOffset;
+    struct Case {
+        const char* what;
+        bool whole;         // an ellipse, else an arc of it
+        offset_margins::Pt direction;
+        double side;        // along the right-hand normal of its travel
+    };
+    // The glasses case 160 x 60, and an arc of it turning the other way.
+    const Case cases[] = {
+        {"ellipse, 4 mm inside", true, {0, 0}, -1},
+        {"ellipse, 4 mm outside", true, {0, 100}, 1},
+        {"elliptic arc, 4 mm beyond", false, {0, -100}, -1},
+        {"elliptic arc, 4 mm inside", false, {0, -1}, 1},
+    };
+    for (const Case& c : cases) {
+        Api api;
+        auto s = offset_margins::newShape();
+        if (c.whole) s->drawEllipsePath({0, 0}, 160, 60);
+        else s = offset_margins::ellipseArc({0, 0}, 80, 30, -0.5, -2.0);
+        const std::unique_ptr<TKV_Path> copy = s->createCopy();
+        const int id = addShape(api, std::move(s));
+        const std::size_t steps = api.W.Tags.size();
+        const TJson r = Api::json(api.send("POST", "/shapes/offset",
+                                           "{\"distanceMm\":4,\"directionPoint\":" + pointJson(c.direction.x, c.direction.y) +
+                                               ",\"shapeIds\":[" + std::to_string(id) + "]}"));
+        ASSERT_TRUE(r.value("ok", false)) << c.what << " " << r.dump();
+        ASSERT_GE(r["createdIds"].size(), 4u) << c.what << ": the offset of an ellipse is no ellipse";
+        for (const TKV_Path* m : made(api, r)) EXPECT_EQ(m->FShapeType, ShapeTypes::Bezier) << c.what;
+        const std::string failure = checkOffset({{copy.get()}, c.side, 4.0, c.whole, false, c.what}, made(api, r));
+        EXPECT_TRUE(failure.empty()) << failure;
+        EXPECT_EQ(api.W.Tags.size(), steps + 1) << c.what << ": one undo step";
+    }
+}
+
+TEST(McpGeometryRoutes, SmartOffsetOfThePenRollAndThePouchKeepsTheMarginAsOneOutline) {
+    using offset_margins::Pt;
+    struct Case {
+        const char* what;
+        bool penRoll;
+        Pt direction;
+        double distance, side;
+    };
+    const Case cases[] = {
+        {"pen roll, 4 mm inside", true, {100, 60}, 4, -1},
+        {"pen roll, 4 mm outside", true, {100, 300}, 4, 1},
+        {"pouch flap, 4 mm outside", false, {60, 200}, 4, 1},
+        {"pouch flap, 1 mm outside", false, {60, 200}, 1, 1},
+        {"pouch, 4 mm inside", false, {60, 0}, 4, -1},
+    };
+    for (const Case& c : cases) {
+        Api api;
+        std::vector<int> ids;
+        if (c.penRoll) {
+            // 200 x 120 with quarter circles of radius 3 drawn as Bezier curves at the corners.
+            constexpr double W = 200, H = 120, R = 3, k = 0.5522847498 * R;
+            ids.push_back(api.addLine(R, 0, W - R, 0));
+            ids.push_back(addBezier(api, {W - R, 0}, {W - R + k, 0}, {W, R - k}, {W, R}));
+            ids.push_back(api.addLine(W, R, W, H - R));
+            ids.push_back(addBezier(api, {W, H - R}, {W, H - R + k}, {W - R + k, H}, {W - R, H}));
+            ids.push_back(api.addLine(W - R, H, R, H));
+            ids.push_back(addBezier(api, {R, H}, {R - k, H}, {0, H - R + k}, {0, H - R}));
+            ids.push_back(api.addLine(0, H - R, 0, R));
+            ids.push_back(addBezier(api, {0, R}, {0, R - k}, {R - k, 0}, {R, 0}));
+        } else {
+            ids.push_back(addBezier(api, {120, 30}, {110, 75}, {10, 75}, {0, 30}));
+            ids.push_back(api.addLine(0, 30, 0, -40));
+            ids.push_back(api.addLine(0, -40, 120, -40));
+            ids.push_back(api.addLine(120, -40, 120, 30));
+        }
+        std::vector<std::unique_ptr<TKV_Path>> source;
+        std::vector<const TKV_Path*> sourceRaw;
+        std::string list;
+        for (int id : ids) {
+            source.push_back(api.shape(id)->createCopy());
+            sourceRaw.push_back(source.back().get());
+            list += (list.empty() ? "" : ",") + std::to_string(id);
+        }
+        std::ostringstream body;
+        body << "{\"shapeIds\":[" << list << "],\"directionPoint\":" << pointJson(c.direction.x, c.direction.y)
+             << ",\"distanceMm\":" << c.distance << ",\"closed\":true}";
+        const TJson r = Api::json(api.send("POST", "/shapes/offset/smart", body.str()));
+        ASSERT_TRUE(r.value("ok", false)) << c.what << " " << r.dump();
+        const std::string failure =
+            offset_margins::checkOffset({sourceRaw, c.side, c.distance, true, true, c.what}, made(api, r));
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }

@@ -103,12 +103,14 @@ TEST(SmartOffsetChain, LineCornersMeetAtTheOffsetLinesCrossing) {
          {20, 5},
          true,
          {{{-3, -3}, {13, -3}}, {{13, -3}, {13, 13}}, {{13, 13}, {-3, 13}}, {{-3, 13}, {-3, -3}}}},
-        // Not closed: the first and last pieces keep their free ends as offset.
+        // Not closed: the first and last pieces are not joined, but where each
+        // comes within the distance of the other (x < 3, y < 3) it is cut
+        // away: their free ends meet where they cross.
         {"square passed as open",
          square,
          {5, 5},
          false,
-         {{{0, 3}, {7, 3}}, {{7, 3}, {7, 7}}, {{7, 7}, {3, 7}}, {{3, 7}, {3, 0}}}},
+         {{{3, 3}, {7, 3}}, {{7, 3}, {7, 7}}, {{7, 7}, {3, 7}}, {{3, 7}, {3, 3}}}},
     };
     for (const Case& c : cases) {
         std::vector<ShapePtr> pieces;
@@ -231,14 +233,17 @@ TEST(SmartOffsetChain, OuterCornerWithABezierGetsJoinLinesThroughTheTangentsMeet
     expectNear(r[3]->FEndPt, {12, 10}, 1e-4f);
 }
 
-TEST(SmartOffsetChain, HairpinCornerBeyondTheReachIsBridgedByOneLine) {
+TEST(SmartOffsetChain, HairpinCornerBeyondTheReachGoesRoundTheCornerAtTheDistance) {
     // Turning back by 170 degrees: the tangents meet 1 / tan(5 deg) = 11.4 past
-    // the ends, beyond the reach of 10 x 1; by 160 degrees 5.7, within it.
+    // the ends, beyond the reach of 10 x 1; by 160 degrees 5.7, within it. A
+    // straight bridge between the two ends would pass 0.09 from the corner:
+    // beyond the reach the corner is gone round by three lines touching the
+    // circle of radius 1 about it (at both ends and halfway).
     struct Case {
         float turnDeg;
         std::size_t joins;
     };
-    for (const Case c : {Case{170.0f, 1}, Case{160.0f, 2}}) {
+    for (const Case c : {Case{170.0f, 3}, Case{160.0f, 2}}) {
         const double a = c.turnDeg * M_PI / 180.0;
         const TPointF dir(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
         auto pieces = chainOf(line({0, 0}, {10, 0}), straightBezier({10, 0}, dir));
@@ -246,9 +251,25 @@ TEST(SmartOffsetChain, HairpinCornerBeyondTheReachIsBridgedByOneLine) {
         ASSERT_EQ(r.size(), 2 + c.joins) << c.turnDeg;
         // The Bezier's offset starts at its start moved by 1 along (T.y, -T.x).
         const TPointF b(10.0f + dir.Y, -dir.X);
-        EXPECT_TRUE(isLine(*r[1], {{10, -1}, c.joins == 1 ? b : r[1]->FEndPt}, 1e-4f)) << c.turnDeg;
+        expectNear(r[1]->FStartPt, {10, -1}, 1e-4f, "first join starts at the line's end");
         expectNear(r.back()->FStartPt, b, 1e-4f, "bezier start");
         expectNear(r[c.joins]->FEndPt, b, 1e-4f, "last join ends at the curve");
+        for (std::size_t i = 1; i <= c.joins; ++i) {
+            ASSERT_EQ(r[i]->FShapeType, ShapeTypes::Line) << c.turnDeg;
+            EXPECT_TRUE(r[i - 1]->FEndPt.identicalTo(r[i]->FStartPt)) << c.turnDeg << " " << i;
+            // No point of a join line comes nearer to the corner than the distance.
+            const exact_outline::Outline corner = [] {
+                exact_outline::Outline o;
+                o.line({10, 0}, {10, 0});
+                return o;
+            }();
+            exact_outline::Outline join;
+            join.line({r[i]->FStartPt.X, r[i]->FStartPt.Y}, {r[i]->FEndPt.X, r[i]->FEndPt.Y});
+            for (const exact_outline::Pt& p : join.samples(1)) EXPECT_GE(corner.distance(p), 1.0 - 1e-4) << c.turnDeg;
+            const double t = 0.5;
+            const TPointF mid = r[i]->FStartPt + (r[i]->FEndPt - r[i]->FStartPt) * float(t);
+            EXPECT_GE(calcDistance(mid, {10, 0}), 1.0f - 1e-4f) << c.turnDeg << " " << i;
+        }
     }
 }
 
@@ -346,33 +367,7 @@ TEST(SmartOffsetChain, ClosedChainSideFollowsInsideAndOutside) {
 
 // ---- Steps -------------------------------------------------------------------------------
 
-TEST(OffsetChainSteps, DirectionsPointAlongTravel) {
-    struct Case {
-        const char* name;
-        ShapePtr shape;
-        TPointF start, end;
-    };
-    Case cases[] = {
-        {"line", line({0, 0}, {0, 5}), {0, 1}, {0, 1}},
-        {"bezier", bezier({0, 0}, {3, 0}, {5, 2}, {5, 5}), {1, 0}, {0, 1}},
-        {"arc, positive sweep", arc({0, 0}, 10, 0, 90), {0, 1}, {-1, 0}},
-        {"arc, negative sweep", arc({0, 0}, 10, 90, -90), {1, 0}, {0, -1}},
-        {"zero-length line", line({2, 2}, {2, 2}), {1, 0}, {1, 0}},
-    };
-    for (const Case& c : cases) {
-        expectNear(pieceStartDirection(*c.shape), c.start, 1e-5f, std::string(c.name) + " start");
-        expectNear(pieceEndDirection(*c.shape), c.end, 1e-5f, std::string(c.name) + " end");
-    }
-}
-
-TEST(OffsetChainSteps, SegmentsPolygonsAndHalfLength) {
-    TPointF X;
-    ASSERT_TRUE(intersectSegments({0, 0}, {10, 0}, {5, -5}, {5, 5}, X));
-    expectNear(X, {5, 0}, 1e-6f);
-    EXPECT_TRUE(intersectSegments({0, 0}, {10, 0}, {10, 0}, {10, 5}, X)); // touching at an end counts
-    EXPECT_FALSE(intersectSegments({0, 0}, {10, 0}, {0, 1}, {10, 1}, X)); // parallel
-    EXPECT_FALSE(intersectSegments({0, 0}, {10, 0}, {11, -1}, {11, 1}, X));
-
+TEST(OffsetChainSteps, PolygonsAndHalfLength) {
     const std::vector<TPointF> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     EXPECT_TRUE(isPointInPolygon({5, 5}, square));
     EXPECT_FALSE(isPointInPolygon({15, 5}, square));
@@ -398,11 +393,6 @@ TEST(OffsetChainSteps, ArcEndsMoveAlongTheCircle) {
     moveArcStartTo(*a, {0, -10}); // the start moves back by 90 degrees
     EXPECT_NEAR(a->FSweepAngle, 150.0, 1e-3);
     expectNear(a->FStartPt, {0, -10}, 0.0f);
-
-    auto b = bezier({0, 0}, {0, 10}, {10, 10}, {10, 0});
-    cutPieceAt(*b, {5, 7.5f}, true); // the top of the curve is its t = 0.5
-    expectNear(b->FEndPt, {5, 7.5f}, 1e-4f);
-    expectNear(b->FBezierCp1, {0, 5}, 1e-4f);
 }
 
 // ---- Curves keep the margin -------------------------------------------------------------

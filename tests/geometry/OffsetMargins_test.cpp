@@ -1,0 +1,540 @@
+// Every offset keeps its margin: generated shapes of every kind offset as the
+// window's click does (offsetTool), generated chains of lines, arcs of
+// circles and ellipses and Bezier curves (open and closed, with straight,
+// tangent and angled joins) offset as one outline, and the cases the review
+// named, each measured by the tests' own sampling of the exact source
+// (OffsetMargins): every point made within 0.01 mm of the distance and never
+// nearer (an extended corner may lie farther), every point of the true offset
+// within 0.01 mm of what was made, closed in and closed out, nothing crossing
+// itself. Sizes run from half a millimetre to 5 m, distances from 0.1 to 20 mm.
+#include "geometry/uOffsetTool.h"
+
+#include "common/OffsetMargins.h"
+#include "model/UKorvel_document.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace offset_margins;
+using Shapes = std::vector<std::unique_ptr<TKV_Path>>;
+
+constexpr double kPi = std::numbers::pi;
+
+std::vector<TKV_Path*> raw(const Shapes& shapes) {
+    std::vector<TKV_Path*> r;
+    for (const auto& s : shapes) r.push_back(s.get());
+    return r;
+}
+std::vector<const TKV_Path*> constRaw(const Shapes& shapes) {
+    std::vector<const TKV_Path*> r;
+    for (const auto& s : shapes) r.push_back(s.get());
+    return r;
+}
+std::vector<const TKV_Path*> shapesOf(const TOffsetToolResult& r) {
+    std::vector<const TKV_Path*> v;
+    for (const auto& item : r.Items) v.push_back(item.Shape.get());
+    return v;
+}
+
+// The mouse as the window hands it to the tool: canvas pixels at one pixel per mm.
+TOffsetToolInput toolInput(Pt mouseMm, double distance) {
+    TOffsetToolInput in;
+    in.Distance = static_cast<float>(distance);
+    in.Scale = 1.0f;
+    in.MouseScreen = toF(mouseMm);
+    return in;
+}
+
+Pt unit(Pt v) {
+    const double l = len(v);
+    return {v.x / l, v.y / l};
+}
+// The right-hand normal (T.y, -T.x) of a direction of travel: the side +1.
+Pt rightOf(Pt t) { return {t.y, -t.x}; }
+Pt plus(Pt a, Pt b, double k = 1.0) { return {a.x + k * b.x, a.y + k * b.y}; }
+
+// ---- Single shapes --------------------------------------------------------------------------------
+
+struct SingleCase {
+    std::unique_ptr<TKV_Path> shape;
+    Pt mouse;
+    double side = 1.0;
+    bool closed = false;
+    bool refused = false; // nothing may be made
+    std::string what;
+};
+
+SingleCase randomSingle(std::uint32_t seed, double D) {
+    std::mt19937 rng(seed);
+    SingleCase c;
+    const double size = logUniform(rng, 0.5, 5000.0);
+    const Pt at{uniform(rng, -size, size), uniform(rng, -size, size)};
+    const bool outward = uniform(rng, 0, 1) < 0.5;
+    std::ostringstream what;
+    what << "seed " << seed << " size " << size << " ";
+    switch (seed % 6) {
+    case 0: { // a line, the mouse off its middle
+        const double turn = uniform(rng, 0, 2 * kPi);
+        c.shape = newShape();
+        c.shape->drawLinePath(toF(at), toF(plus(at, {std::cos(turn), std::sin(turn)}, size)));
+        const Pt a{c.shape->FStartPt.X, c.shape->FStartPt.Y}, b{c.shape->FEndPt.X, c.shape->FEndPt.Y};
+        c.side = outward ? 1.0 : -1.0;
+        c.mouse = plus(plus(a, sub(b, a), 0.5), rightOf(unit(sub(b, a))), c.side * std::max(1.0, D));
+        what << "line";
+        break;
+    }
+    case 1:
+    case 2: { // a circle or an ellipse, the mouse outside or at the centre
+        const double a = size / 2.0;
+        const double b = seed % 6 == 1 ? a : a / logUniform(rng, 1.05, 20.0);
+        c.shape = newShape();
+        c.shape->drawEllipsePath(toF(at), float(2 * a), float(2 * b));
+        c.mouse = outward ? plus(at, {3 * a + D, 0}) : at;
+        c.side = outward ? 1.0 : -1.0;
+        c.closed = true;
+        c.refused = !outward && D >= std::min(c.shape->FWidth, c.shape->FHeight) / 2.0;
+        what << (seed % 6 == 1 ? "circle " : "ellipse ") << 2 * a << " x " << 2 * b;
+        break;
+    }
+    case 3:
+    case 4: { // an arc of a circle or an ellipse, the mouse beyond its middle or near its centre
+        const double rx = size / 2.0;
+        const double ry = seed % 6 == 3 ? rx : rx / logUniform(rng, 1.05, 20.0);
+        const bool tall = uniform(rng, 0, 1) < 0.5;
+        const double a0 = uniform(rng, -kPi, kPi);
+        const double sweep = (uniform(rng, 0, 1) < 0.5 ? -1 : 1) * uniform(rng, 0.2, 1.9 * kPi);
+        c.shape = ellipseArc(at, tall ? ry : rx, tall ? rx : ry, a0, sweep);
+        const SourcePiece p = SourcePiece::of(*c.shape);
+        const Pt mid = p.at(0.5);
+        c.mouse = outward ? plus(p.c, sub(mid, p.c), 1.5 + D / std::min(p.rx, p.ry)) : plus(p.c, sub(mid, p.c), 0.01);
+        // Outward is the right-hand side of an arc of growing angle.
+        c.side = (outward ? 1.0 : -1.0) * (p.sweep > 0 ? 1.0 : -1.0);
+        c.refused = seed % 6 == 3 && !outward && D >= c.shape->FWidth;
+        what << (seed % 6 == 3 ? "circular arc" : "elliptic arc");
+        break;
+    }
+    default: { // a Bezier curve of every class, the mouse just beside it
+        const auto kind = static_cast<CurveClass>((seed / 6) % 5);
+        const double turn = uniform(rng, 0, 2 * kPi);
+        c.shape = bezierOf(randomCubic(rng, kind, size, at, {std::cos(turn), std::sin(turn)}));
+        const SourcePiece p = SourcePiece::of(*c.shape);
+        double t = uniform(rng, 0.2, 0.8);
+        for (int k = 0; k < 20 && len(p.d1(t)) < 1e-3 * size; ++k) t = uniform(rng, 0.05, 0.95);
+        c.side = outward ? 1.0 : -1.0;
+        c.mouse = plus(p.at(t), rightOf(unit(p.d1(t))), c.side * 0.01);
+        what << "bezier " << className(kind);
+        break;
+    }
+    }
+    c.what = what.str();
+    return c;
+}
+
+} // namespace
+
+TEST(OffsetMargins, EveryKindOfShapeOffsetByTheToolKeepsItsMargin) {
+    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+        std::mt19937 rng(seed * 7919u);
+        const double D = logUniform(rng, 0.1, 20.0);
+        SingleCase c = randomSingle(seed, D);
+        const TOffsetToolResult r = offsetTool({c.shape.get()}, toolInput(c.mouse, D), false, nullptr);
+        ASSERT_FALSE(r.ChainMode) << c.what;
+        if (c.refused) {
+            EXPECT_TRUE(r.Items.empty()) << c.what << ": an inward offset past the centre makes nothing";
+            continue;
+        }
+        const std::string failure = checkOffset({{c.shape.get()}, c.side, double(float(D)), c.closed, false, c.what}, shapesOf(r));
+        ASSERT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// ---- Chains ----------------------------------------------------------------------------------------
+
+namespace {
+
+struct ChainCase {
+    Shapes pieces;
+    Pt direction;
+    double side = 1.0;
+    bool closed = false;
+    std::string what;
+};
+
+// The arc of the circle from `from` leaving along dir, of radius r, turning by sweep (radians).
+std::unique_ptr<TKV_Path> arcFrom(TPointF from, Pt dir, double r, double sweep) {
+    const Pt p{from.X, from.Y};
+    const Pt centre = plus(p, sweep > 0 ? Pt{-dir.y, dir.x} : rightOf(dir), r);
+    const double a0 = std::atan2(p.y - centre.y, p.x - centre.x);
+    auto s = newShape();
+    const Pt end{centre.x + r * std::cos(a0 + sweep), centre.y + r * std::sin(a0 + sweep)};
+    s->drawArcPath(toF(centre), TPointF(float(r), float(r)), from, toF(end), float(sweep * 180.0 / kPi));
+    return s;
+}
+
+// The arc of the ellipse of radii (rx, ry) from `from` leaving along dir, turning by sweep.
+std::unique_ptr<TKV_Path> ellipticArcFrom(TPointF from, Pt dir, double rx, double ry, double sweep) {
+    // The parameter whose tangent (-rx sin a, ry cos a), signed by the sweep, runs along dir.
+    const double g = sweep > 0 ? 1.0 : -1.0;
+    const double a = std::atan2(-g * dir.x / rx, g * dir.y / ry);
+    const Pt p{from.X, from.Y};
+    const Pt centre{p.x - rx * std::cos(a), p.y - ry * std::sin(a)};
+    auto s = newShape();
+    const Pt end{centre.x + rx * std::cos(a + sweep), centre.y + ry * std::sin(a + sweep)};
+    s->drawArcPath(toF(centre), TPointF(float(rx), float(ry)), from, toF(end), float(sweep * 180.0 / kPi));
+    return s;
+}
+
+// The direction of travel at a piece's end, from its defining fields.
+Pt endDirection(const TKV_Path& s) { return unit(SourcePiece::of(s).d1(1.0 - 1e-9)); }
+
+// A random walk of 2 to 6 pieces of every kind, each joined to the last in a
+// straight line, along its tangent or at an angle; the direction point just
+// beside the first piece's start on the chosen side.
+ChainCase randomOpenChain(std::mt19937& rng, double scale, double D) {
+    ChainCase c;
+    const int n = 2 + static_cast<int>(rng() % 5);
+    TPointF at = toF({uniform(rng, -scale, scale), uniform(rng, -scale, scale)});
+    const double turn0 = uniform(rng, 0, 2 * kPi);
+    Pt dir{std::cos(turn0), std::sin(turn0)};
+    std::ostringstream what;
+    what << "open chain of " << n << ", scale " << scale << ":";
+    for (int i = 0; i < n; ++i) {
+        const int join = i == 0 ? 0 : static_cast<int>(rng() % 3); // straight, tangent, angled
+        if (join == 2) {
+            const double a = (uniform(rng, 0, 1) < 0.5 ? -1 : 1) * uniform(rng, 20.0, 160.0) * kPi / 180.0;
+            dir = {std::cos(a) * dir.x - std::sin(a) * dir.y, std::sin(a) * dir.x + std::cos(a) * dir.y};
+        }
+        const double size = scale * uniform(rng, 0.3, 1.0);
+        const int kind = join == 0 && i > 0 ? 0 : static_cast<int>(rng() % 4);
+        std::unique_ptr<TKV_Path> s;
+        const double sweep = (uniform(rng, 0, 1) < 0.5 ? -1 : 1) * uniform(rng, 0.3, 1.5 * kPi);
+        switch (kind) {
+        case 0:
+            s = newShape();
+            s->drawLinePath(at, toF(plus({at.X, at.Y}, dir, size)));
+            what << " line";
+            break;
+        case 1:
+            s = arcFrom(at, dir, size / 2.0, sweep);
+            what << " arc";
+            break;
+        case 2: {
+            const double rx = size / 2.0, ry = rx / logUniform(rng, 1.05, 20.0);
+            s = uniform(rng, 0, 1) < 0.5 ? ellipticArcFrom(at, dir, rx, ry, sweep) : ellipticArcFrom(at, dir, ry, rx, sweep);
+            what << " elliptic arc";
+            break;
+        }
+        default: {
+            const auto cls = static_cast<CurveClass>(rng() % 5);
+            std::vector<Pt> p = randomCubic(rng, cls, size, {at.X, at.Y}, dir);
+            s = bezierOf(p);
+            s->drawBezierPath(at, s->FBezierCp1, s->FBezierCp2, s->FEndPt);
+            what << " bezier(" << className(cls) << ")";
+            break;
+        }
+        }
+        at = s->FEndPt;
+        dir = endDirection(*s);
+        c.pieces.push_back(std::move(s));
+    }
+    c.side = uniform(rng, 0, 1) < 0.5 ? -1.0 : 1.0;
+    const SourcePiece first = SourcePiece::of(*c.pieces.front());
+    const Pt t0 = unit(first.d1(1e-6));
+    const double off = std::min(0.25 * D, 0.01 * scale);
+    c.direction = plus(plus(first.at(0), rightOf(t0), c.side * off), t0, 0.001 * off);
+    c.what = what.str();
+    return c;
+}
+
+// A closed loop round a centre: three to seven corners on a star, joined by
+// lines, arcs of circles and of ellipses and Bezier curves bulging a little;
+// or a convex polygon whose corners are rounded by arcs or Bezier quarter
+// turns (tangent joins), as a pen roll is. The direction point is the centre
+// (inward) or far away (outward).
+ChainCase randomClosedChain(std::mt19937& rng, double scale, double D) {
+    ChainCase c;
+    c.closed = true;
+    std::ostringstream what;
+    const Pt O{uniform(rng, -scale, scale), uniform(rng, -scale, scale)};
+    const int k = 3 + static_cast<int>(rng() % 5);
+    std::vector<Pt> corners;
+    const double start = uniform(rng, 0, 2 * kPi);
+    for (int i = 0; i < k; ++i) {
+        const double a = start + 2 * kPi * (i + uniform(rng, -0.15, 0.15)) / k;
+        const double r = scale * uniform(rng, 0.6, 1.0);
+        corners.push_back({O.x + r * std::cos(a), O.y + r * std::sin(a)});
+    }
+    const bool rounded = uniform(rng, 0, 1) < 0.4;
+    if (rounded) {
+        // Fillets of one radius at every corner of the (convex) star polygon.
+        double shortest = 1e300;
+        for (int i = 0; i < k; ++i) shortest = std::min(shortest, len(sub(corners[(i + 1) % k], corners[i])));
+        const double fillet = shortest * uniform(rng, 0.02, 0.3);
+        const bool cubicCorners = uniform(rng, 0, 1) < 0.5;
+        what << "rounded " << k << "-gon, fillet " << fillet << (cubicCorners ? " (bezier)" : " (arc)") << ", scale " << scale;
+        std::vector<TPointF> in(k), out(k);
+        std::vector<Pt> dirIn(k), dirOut(k);
+        for (int i = 0; i < k; ++i) {
+            const Pt P = corners[i], A = corners[(i + k - 1) % k], B = corners[(i + 1) % k];
+            const Pt u1 = unit(sub(P, A)), u2 = unit(sub(B, P));
+            const double turn = std::acos(std::clamp(u1.x * u2.x + u1.y * u2.y, -1.0, 1.0));
+            const double back = fillet * std::tan(turn / 2.0);
+            in[i] = toF(plus(P, u1, -back));
+            out[i] = toF(plus(P, u2, back));
+            dirIn[i] = u1;
+            dirOut[i] = u2;
+        }
+        for (int i = 0; i < k; ++i) {
+            const int j = (i + 1) % k;
+            auto line = newShape();
+            line->drawLinePath(out[i], in[j]);
+            c.pieces.push_back(std::move(line));
+            const Pt u1 = dirIn[j], u2 = dirOut[j];
+            const double turn = std::atan2(u1.x * u2.y - u1.y * u2.x, u1.x * u2.x + u1.y * u2.y);
+            if (cubicCorners) {
+                const double h = 4.0 / 3.0 * std::tan(std::fabs(turn) / 4.0) * fillet;
+                auto b = newShape();
+                b->drawBezierPath(in[j], toF(plus({in[j].X, in[j].Y}, u1, h)), toF(plus({out[j].X, out[j].Y}, u2, -h)), out[j]);
+                c.pieces.push_back(std::move(b));
+            } else {
+                auto a = arcFrom(in[j], u1, fillet, turn);
+                a->drawArcPath(a->FCenter, TPointF(a->FWidth, a->FHeight), in[j], out[j], a->FSweepAngle);
+                c.pieces.push_back(std::move(a));
+            }
+        }
+    } else {
+        what << "star of " << k << ", scale " << scale << ":";
+        std::vector<TPointF> P;
+        for (const Pt& q : corners) P.push_back(toF(q));
+        for (int i = 0; i < k; ++i) {
+            const TPointF a = P[i], b = P[(i + 1) % k];
+            const Pt A{a.X, a.Y}, B{b.X, b.Y};
+            const Pt chord = sub(B, A);
+            const double L = len(chord);
+            const Pt n = unit({-chord.y, chord.x});
+            const int kind = static_cast<int>(rng() % 4);
+            auto s = newShape();
+            if (kind == 1) {
+                // The arc through both corners turning by sweep.
+                const double sweep = (uniform(rng, 0, 1) < 0.5 ? -1 : 1) * uniform(rng, 0.2, 1.0);
+                const double r = L / (2.0 * std::sin(std::fabs(sweep) / 2.0));
+                const Pt mid = plus(A, chord, 0.5);
+                const double h = r * std::cos(sweep / 2.0);
+                const Pt centre = plus(mid, n, sweep > 0 ? h : -h);
+                s->drawArcPath(toF(centre), TPointF(float(r), float(r)), a, b, float(sweep * 180.0 / kPi));
+                what << " arc";
+            } else if (kind == 2) {
+                // An arc of an ellipse through both corners: parameters and
+                // radii tried until they fit.
+                bool made = false;
+                for (int tries = 0; tries < 60 && !made; ++tries) {
+                    const double a0 = uniform(rng, -kPi, kPi);
+                    const double sweep = (uniform(rng, 0, 1) < 0.5 ? -1 : 1) * uniform(rng, 0.3, 1.2);
+                    const double rx = chord.x / (std::cos(a0 + sweep) - std::cos(a0));
+                    const double ry = chord.y / (std::sin(a0 + sweep) - std::sin(a0));
+                    if (!(rx > 0 && ry > 0) || std::max(rx, ry) > 20.0 * std::min(rx, ry) || std::max(rx, ry) > 2.0 * L) continue;
+                    const Pt centre{A.x - rx * std::cos(a0), A.y - ry * std::sin(a0)};
+                    s->drawArcPath(toF(centre), TPointF(float(rx), float(ry)), a, b, float(sweep * 180.0 / kPi));
+                    made = true;
+                }
+                if (!made) s->drawLinePath(a, b);
+                what << (made ? " elliptic arc" : " line");
+            } else if (kind == 3) {
+                const double b1 = uniform(rng, -0.2, 0.2) * L, b2 = uniform(rng, -0.2, 0.2) * L;
+                s->drawBezierPath(a, toF(plus(plus(A, chord, 1.0 / 3.0), n, b1)), toF(plus(plus(A, chord, 2.0 / 3.0), n, b2)), b);
+                what << " bezier";
+            } else {
+                s->drawLinePath(a, b);
+                what << " line";
+            }
+            c.pieces.push_back(std::move(s));
+        }
+    }
+    // The loop's turn (its area's sign) says which side is outside.
+    double area = 0.0;
+    for (const auto& s : c.pieces) {
+        const SourcePiece p = SourcePiece::of(*s);
+        for (int i = 0; i < 64; ++i) {
+            const Pt a = p.at(i / 64.0), b = p.at((i + 1) / 64.0);
+            area += a.x * b.y - b.x * a.y;
+        }
+    }
+    const bool inward = uniform(rng, 0, 1) < 0.5;
+    c.direction = inward ? O : plus(O, {1.0, 0.3}, 10.0 * scale + 10.0 * D);
+    const double outside = area > 0 ? 1.0 : -1.0;
+    c.side = inward ? -outside : outside;
+    what << (inward ? ", inward" : ", outward");
+    c.what = what.str();
+    return c;
+}
+
+} // namespace
+
+TEST(OffsetMargins, EveryGeneratedChainKeepsItsMarginAsOneOutline) {
+    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+        std::mt19937 rng(seed);
+        const double scale = logUniform(rng, 0.5, 5000.0);
+        const double D = logUniform(rng, 0.1, 20.0);
+        // Chains as outlines are drawn: not crossing themselves (the side of
+        // a chain that crosses itself changes from inside to outside).
+        ChainCase c;
+        for (int tries = 0; tries < 50; ++tries) {
+            c = seed % 2 ? randomOpenChain(rng, scale, D) : randomClosedChain(rng, scale, D);
+            if (!crossesItself(constRaw(c.pieces), 400, scale)) break;
+        }
+        const TOffsetShapes made = smartOffsetChain(raw(c.pieces), toF(c.direction), c.closed, float(D), TOffsetShapeMaker{});
+        std::vector<const TKV_Path*> result;
+        for (const auto& s : made) result.push_back(s.get());
+        std::ostringstream what;
+        what << "seed " << seed << " " << c.what;
+        const std::string failure =
+            checkOffset({constRaw(c.pieces), c.side, double(float(D)), c.closed, true, what.str()}, result);
+        ASSERT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// ---- The cases the review named ---------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TKV_Path> lineOf(Pt a, Pt b) {
+    auto s = newShape();
+    s->drawLinePath(toF(a), toF(b));
+    return s;
+}
+std::unique_ptr<TKV_Path> ellipseOf(Pt c, double w, double h) {
+    auto s = newShape();
+    s->drawEllipsePath(toF(c), float(w), float(h));
+    return s;
+}
+// The arc about c of radius r from angle a0 (degrees) through sweep.
+std::unique_ptr<TKV_Path> circleArc(Pt c, double r, double a0Deg, double sweepDeg) {
+    return ellipseArc(c, r, r, a0Deg * kPi / 180.0, sweepDeg * kPi / 180.0);
+}
+
+// A rectangle 200 x 120 whose corners are quarter circles of radius 3 drawn as
+// Bezier curves, in loop order (a pen roll).
+Shapes penRoll() {
+    constexpr double W = 200, H = 120, R = 3, k = 0.5522847498 * R;
+    Shapes s;
+    s.push_back(lineOf({R, 0}, {W - R, 0}));
+    s.push_back(bezierOf({{W - R, 0}, {W - R + k, 0}, {W, R - k}, {W, R}}));
+    s.push_back(lineOf({W, R}, {W, H - R}));
+    s.push_back(bezierOf({{W, H - R}, {W, H - R + k}, {W - R + k, H}, {W - R, H}}));
+    s.push_back(lineOf({W - R, H}, {R, H}));
+    s.push_back(bezierOf({{R, H}, {R - k, H}, {0, H - R + k}, {0, H - R}}));
+    s.push_back(lineOf({0, H - R}, {0, R}));
+    s.push_back(bezierOf({{0, R}, {0, R - k}, {R - k, 0}, {R, 0}}));
+    return s;
+}
+
+// The pouch: its flap (120,30)(110,75)(10,75)(0,30) and three straight sides.
+Shapes pouch() {
+    Shapes s;
+    s.push_back(bezierOf({{120, 30}, {110, 75}, {10, 75}, {0, 30}}));
+    s.push_back(lineOf({0, 30}, {0, -40}));
+    s.push_back(lineOf({0, -40}, {120, -40}));
+    s.push_back(lineOf({120, -40}, {120, 30}));
+    return s;
+}
+
+// A phone sleeve's top edge with a U notch: the edge, two sides down into a
+// half circle of radius 10 at the bottom, and the edge again.
+Shapes uNotch() {
+    Shapes s;
+    s.push_back(lineOf({-40, 0}, {-10, 0}));
+    s.push_back(lineOf({-10, 0}, {-10, -20}));
+    s.push_back(circleArc({0, -20}, 10, 180, 180));
+    s.push_back(lineOf({10, -20}, {10, 0}));
+    s.push_back(lineOf({10, 0}, {40, 0}));
+    return s;
+}
+
+// A straight edge with a half-circle notch: the edge meets the arc at right angles.
+Shapes semicircleNotch() {
+    Shapes s;
+    s.push_back(lineOf({-40, 0}, {-10, 0}));
+    s.push_back(circleArc({0, 0}, 10, 180, 180));
+    s.push_back(lineOf({10, 0}, {40, 0}));
+    return s;
+}
+
+// A point just beside the piece at u on the side (+1: its right-hand normal).
+Pt beside(const TKV_Path& s, double u, double side) {
+    const SourcePiece p = SourcePiece::of(s);
+    return plus(p.at(u), rightOf(unit(p.d1(u))), side * 0.05);
+}
+
+struct NamedCase {
+    const char* name;
+    std::function<Shapes()> shapes;
+    // The mouse: a point, or (u >= 0) just beside the first piece at u.
+    Pt mouse;
+    double u;
+    double distance;
+    double side; // along the right-hand normal of the pieces' travel
+    bool closed;
+};
+
+} // namespace
+
+TEST(OffsetMargins, TheNamedCasesKeepTheirMarginThroughTheTool) {
+    const auto one = [](std::unique_ptr<TKV_Path> s) {
+        return [p = std::shared_ptr<TKV_Path>(std::move(s))] {
+            Shapes v;
+            v.push_back(p->createCopy());
+            return v;
+        };
+    };
+    const auto glassesCase = one(ellipseOf({0, 0}, 160, 60));
+    const auto shortHandles = one(bezierOf({{0, 0}, {0, 0.27}, {60.12, 30}, {60, 30}}));
+    const auto nearCusp = one(bezierOf({{0, 0}, {50, 50}, {0, 50}, {50, 1}}));
+    const NamedCase cases[] = {
+        // A glasses case 160 x 60: the concentric ellipse missed the margin by up to 0.47 mm.
+        {"glasses-case ellipse, 4 mm inside", glassesCase, {0, 0}, -1, 4, -1, true},
+        {"glasses-case ellipse, 4 mm outside", glassesCase, {200, 0}, -1, 4, 1, true},
+        // Inward deeper than its tightest bend (b^2/a = 11.25): trimmed at the ends of the long axis.
+        {"glasses-case ellipse, 20 mm inside", glassesCase, {0, 0}, -1, 20, -1, true},
+        {"elliptic arc, 4 mm outside", one(ellipseArc({0, 0}, 80, 30, 0.2, 2.5)), {0, 60}, -1, 4, 1, false},
+        {"elliptic arc, 4 mm inside", one(ellipseArc({0, 0}, 80, 30, 0.2, 2.5)), {0, 1}, -1, 4, -1, false},
+        // Handles of 0.27 and 0.12 mm across the chord: the curve turns right round at both ends.
+        {"short handles, one side", shortHandles, {}, 0.5, 3, 1, false},
+        {"short handles, other side", shortHandles, {}, 0.5, 3, -1, false},
+        // Nearly a cusp at the middle, regular on the side the offset goes round it.
+        {"near cusp, round the tip", nearCusp, {}, 0.3, 3, 1, false},
+        // Five metres across.
+        {"very large curve", one(bezierOf({{0, 0}, {1500, 2500}, {3500, -2500}, {5000, 0}})), {}, 0.5, 4, 1, false},
+        {"pen roll, 4 mm inside", penRoll, {100, 60}, -1, 4, -1, true},
+        {"pen roll, 4 mm outside", penRoll, {100, 300}, -1, 4, 1, true},
+        {"pouch flap, 4 mm outside", pouch, {60, 200}, -1, 4, 1, true},
+        {"pouch flap, 1 mm outside", pouch, {60, 200}, -1, 1, 1, true},
+        {"pouch, 4 mm inside", pouch, {60, 0}, -1, 4, -1, true},
+        {"U notch, 2 mm below the edge", uNotch, {}, 0.1, 2, 1, false},
+        {"U notch, 2 mm above the edge", uNotch, {}, 0.1, 2, -1, false},
+        {"semicircle notch, 2 mm below", semicircleNotch, {}, 0.1, 2, 1, false},
+        {"semicircle notch, 2 mm above", semicircleNotch, {}, 0.1, 2, -1, false},
+        {"semicircle notch, 6 mm above", semicircleNotch, {}, 0.1, 6, -1, false},
+    };
+    for (const NamedCase& c : cases) {
+        const Shapes shapes = c.shapes();
+        const Pt mouse = c.u >= 0 ? beside(*shapes.front(), c.u, c.side) : c.mouse;
+        TShapeList doc(nullptr, QStringLiteral("en"));
+        const TOffsetToolResult preview = offsetTool(raw(shapes), toolInput(mouse, c.distance), true, nullptr);
+        const TOffsetToolResult commit = offsetTool(raw(shapes), toolInput(mouse, c.distance), false, &doc);
+        EXPECT_EQ(commit.ChainMode, shapes.size() > 1) << c.name;
+        // Preview and commit are one routine: the same shapes.
+        ASSERT_EQ(preview.Items.size(), commit.Items.size()) << c.name;
+        for (std::size_t i = 0; i < commit.Items.size(); ++i)
+            EXPECT_TRUE(preview.Items[i].Shape->FData.identicalTo(commit.Items[i].Shape->FData)) << c.name << " " << i;
+        ASSERT_FALSE(commit.Items.empty()) << c.name;
+        const std::string failure =
+            checkOffset({constRaw(shapes), c.side, c.distance, c.closed, shapes.size() > 1, c.name}, shapesOf(commit));
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
