@@ -129,6 +129,23 @@ double worstOffLine(const std::vector<TPointF>& c, const exact_outline::Outline&
     return worst;
 }
 
+// A belt end: a strap 30 mm wide from x = 20 ending in a point of 60
+// degrees, drawn and the stitch tool picked; its corners and exact line.
+struct Belt {
+    std::vector<TPointF> Corners;
+    exact_outline::Outline Exact;
+};
+Belt beltEnd(TfrmKorv& w) {
+    const float tip = 15.0f * std::sqrt(3.0f);
+    const TPointF a{100, 20}, t{100 + tip, 35}, b{100, 50};
+    Belt belt;
+    belt.Corners = {a, t, b};
+    for (TKV_Path* s : {line(w, {20, 20}, a), line(w, a, t), line(w, t, b), line(w, b, {20, 50})}) belt.Exact.shape(*s);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pickStitchTool(w);
+    return belt;
+}
+
 } // namespace
 
 // A glasses case's stitch line, an ellipse of 160 x 70: a click of the stitch
@@ -217,18 +234,13 @@ TEST(StitchWalkWindow, EveryIronWalksRoundABeltsSixtyDegreePoint) {
             TemporaryHome home;
             TfrmKorv w;
             prepare(w);
-            const float tip = 15.0f * std::sqrt(3.0f);
-            const TPointF a{100, 20}, t{100 + tip, 35}, b{100, 50};
-            std::vector<TKV_Path*> belt = {line(w, {20, 20}, a), line(w, a, t), line(w, t, b), line(w, b, {20, 50})};
-            w.saveUndoSnapshot(QStringLiteral("test"));
-            pickStitchTool(w);
+            const Belt belt = beltEnd(w);
             setMode(w, mode, pitch);
             clickAt(w, {20, 20});
             clickAt(w, {20, 50});
             const std::vector<TPointF> holes = holeCentres(w);
             ASSERT_GT(holes.size(), 40u) << what;
-            exact_outline::Outline o;
-            for (TKV_Path* s : belt) o.shape(*s);
+            const exact_outline::Outline& o = belt.Exact;
             EXPECT_LE(worstOffLine(holes, o), kHoleOnPathMm) << what;
             const std::vector<double> g = intervals(holes, false);
             const double w0 = mode == Mode::Fixed ? pitch : g.front();
@@ -248,20 +260,14 @@ TEST(StitchWalkWindow, SmartCornersPutAHoleOnTheBeltsPoint) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        const float tip = 15.0f * std::sqrt(3.0f);
-        const TPointF a{100, 20}, t{100 + tip, 35}, b{100, 50};
-        std::vector<TKV_Path*> belt = {line(w, {20, 20}, a), line(w, a, t), line(w, t, b), line(w, b, {20, 50})};
-        w.saveUndoSnapshot(QStringLiteral("test"));
-        pickStitchTool(w);
+        const Belt belt = beltEnd(w);
         setMode(w, Mode::Auto, pitch, 0, 0);
         w.ui.nbCornerAngle->setValue(160);
         clickAt(w, {20, 20});
         clickAt(w, {20, 50});
         const std::vector<TPointF> holes = holeCentres(w);
-        exact_outline::Outline o;
-        for (TKV_Path* s : belt) o.shape(*s);
-        EXPECT_LE(worstOffLine(holes, o), kHoleOnPathMm) << pitch;
-        for (TPointF corner : {a, t, b}) {
+        EXPECT_LE(worstOffLine(holes, belt.Exact), kHoleOnPathMm) << pitch;
+        for (TPointF corner : belt.Corners) {
             double nearest = 1e300;
             for (TPointF q : holes) nearest = std::min(nearest, dist(q, corner));
             EXPECT_LE(nearest, 1e-3) << pitch << " corner " << corner.X << "," << corner.Y;
