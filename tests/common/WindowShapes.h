@@ -18,3 +18,17 @@ inline void addSelectedRectangle(TfrmKorv& w) {
         w.project.PathList->add(std::move(s), 0);
     }
 }
+
+// A new unstyled shape (white, solid, thickness 1) for a window's drawing.
+inline std::unique_ptr<TKV_Path> newWindowShape() {
+    return std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+}
+
+// The shape put into the window's drawing on layer 0 with the next id and
+// its crossings, as a tool would add it.
+inline TKV_Path* addWindowShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
+    return p;
+}

@@ -57,12 +57,7 @@ struct Drawing {
     }
     // An arc about centre with radius r from angle a0 (degrees) sweeping sweep degrees.
     TKV_Path* arc(TPointF centre, float r, float a0, float sweep, int layer = 0) {
-        auto s = newShape();
-        const double s0 = a0 * std::numbers::pi / 180.0, s1 = (a0 + sweep) * std::numbers::pi / 180.0;
-        const TPointF st{static_cast<float>(centre.X + r * std::cos(s0)), static_cast<float>(centre.Y + r * std::sin(s0))};
-        const TPointF ed{static_cast<float>(centre.X + r * std::cos(s1)), static_cast<float>(centre.Y + r * std::sin(s1))};
-        s->drawArcPath(centre, {r, r}, st, ed, sweep);
-        return add(std::move(s), layer);
+        return ellipticArc(centre, r, r, a0, sweep, layer);
     }
     // An elliptic arc about centre with radii (rx, ry) from the ellipse
     // parameter a0 (degrees) sweeping sweep degrees.

@@ -9,6 +9,7 @@
 
 #include "common/ExactOutline.h"
 #include "common/TestSupport.h"
+#include "common/WindowShapes.h"
 #include "mainwindow/fNumberBox.h"
 #include "stitching/uStitchPaths.h"
 #include "stitching/uStitchToolState.h"
@@ -39,14 +40,8 @@ void prepare(TfrmKorv& w) {
     w.interfaceSettings.FOptions->FShowStitchPattern = false;
 }
 
-TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.project.PathList->getNextID());
-    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
-    return p;
-}
-
-std::unique_ptr<TKV_Path> newShape() { return std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0); }
+TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) { return addWindowShape(w, std::move(s)); }
+std::unique_ptr<TKV_Path> newShape() { return newWindowShape(); }
 
 TKV_Path* line(TfrmKorv& w, TPointF a, TPointF b) {
     auto s = newShape();
@@ -129,6 +124,13 @@ double worstOffLine(const std::vector<TPointF>& c, const exact_outline::Outline&
     return worst;
 }
 
+// A glasses case's stitch line: an ellipse of 160 x 70 about (100, 60).
+void glassesCase(TfrmKorv& w) {
+    auto e = newShape();
+    e->drawEllipsePath({100, 60}, 160, 70);
+    addShape(w, std::move(e));
+}
+
 // A belt end: a strap 30 mm wide from x = 20 ending in a point of 60
 // degrees, drawn and the stitch tool picked; its corners and exact line.
 struct Belt {
@@ -163,9 +165,7 @@ TEST(StitchWalkWindow, AClickOnAnEllipseStitchesTheEllipseItself) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        auto e = newShape();
-        e->drawEllipsePath({100, 60}, 160, 70);
-        addShape(w, std::move(e));
+        glassesCase(w);
         w.saveUndoSnapshot(QStringLiteral("test"));
         const int depth = w.editing.FUndoHistory.undoDepth();
         pickStitchTool(w);
@@ -199,9 +199,7 @@ TEST(StitchWalkWindow, ARouteAlongAnEllipseKeepsItsHolesOnTheEllipse) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        auto e = newShape();
-        e->drawEllipsePath({100, 60}, 160, 70);
-        addShape(w, std::move(e));
+        glassesCase(w);
         line(w, {60, 0}, {60, 120});
         line(w, {140, 0}, {140, 120});
         w.saveUndoSnapshot(QStringLiteral("test"));
