@@ -148,8 +148,9 @@ TEST(HoleAccuracy, LoopHolesLieOnTheirPathAndThePitchIsTheMeanSpacing) {
                     p = computeHolesAlongChain(d.doc, loop, loop.front()->FStartPt, s, d.context(), {});
                 }
                 ASSERT_EQ(p.Error, TStitchError::None) << what;
-                if (mode.Pitch == TPitchMode::HoleCount)
+                if (mode.Pitch == TPitchMode::HoleCount) {
                     EXPECT_EQ(static_cast<int>(stitchtest::newHoleCentres(p).size()), int(s.WantedHoleCount)) << what;
+                }
                 const std::vector<TPointF> c = stitchtest::newHoleCentres(p);
                 ASSERT_GE(c.size(), 20u) << what;
                 const exact_outline::Outline path = exactOf(loop);
@@ -215,10 +216,12 @@ TEST(HoleAccuracy, RouteHolesLieOnTheRouteAndEndOnIt) {
                 EXPECT_LE(calcDistance(c.front(), shapes.front()->FStartPt), 1e-3f) << what;
                 // Auto pitch fits the last hole onto the end; the pitch shown
                 // outside fixed pitch (there: the estimated best pitch) is the holes'.
-                if (mode.Pitch == TPitchMode::AutoPitch)
+                if (mode.Pitch == TPitchMode::AutoPitch) {
                     EXPECT_LE(calcDistance(c.back(), shapes.back()->FEndPt), 1e-3f) << what;
-                if (mode.Pitch != TPitchMode::FixedPitch)
+                }
+                if (mode.Pitch != TPitchMode::FixedPitch) {
                     EXPECT_NEAR(p.Pitch, measuredSpacing(c, false), kReportedPitchMm) << what;
+                }
             }
 }
 
