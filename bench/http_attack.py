@@ -2,14 +2,25 @@
 """Hostile clients against the local HTTP control interface, timed against a normal one.
 
 Starts the program like bench/http_load.py (offscreen, HOME in a temporary
-folder, the interface on, the benchmarks' pattern drawing of --shapes shapes)
-and runs each attack for --seconds while a normal client sends GET /doc on a
-new connection every 200 ms. The attackers run in a process of their own, so
-they do not slow the normal client's timing in this one.
+folder, the interface on, the benchmarks' pattern drawing of --shapes shapes,
+or with --drawing dense its dense drawing of crossing shapes) and runs each
+attack for --seconds while a normal client sends GET /doc on a new connection
+every 200 ms. The attackers run in a process of their own, so they do not
+slow the normal client's timing in this one. Every attacker that asks for an
+expensive read (GET /paths, /intersections, /stitch_hosts, /lint, /doc) spells
+its path in a letter case of its own.
 
-  slow-readers   600 connections each ask GET /paths and take the reply a few
-                 bytes a second through a small receive buffer; one the
+  slow-readers   600 connections each ask an expensive GET and take the reply
+                 a few bytes a second through a small receive buffer; one the
                  server closes comes back.
+  gone-readers   400 connections a second each ask an expensive GET and close
+                 at once, without waiting for the reply.
+  pipeliners     100 connections each send 50 expensive GETs at once and take
+                 the replies a few bytes a second.
+  bursts         every second 500 new connections at once, each asking
+                 GET /doc and reading its reply whole.
+  slow-bodies    300 connections each announce a body of 1,000 bytes and send
+                 it a byte a second.
   dribblers-200  512 connections each send a request head one line a second
   dribblers-1000 and never end it, plus 200 (or 1,000) new such connections a
                  second; a closed one comes back.
@@ -22,10 +33,11 @@ succeeded (status 200 with the document summary within 5 s), its median,
 99th percentile and longest time, what the attackers saw, and the program's
 resident memory before and at its peak during the attack (sampled every
 20 ms). It exits with 1 when an attack misses a goal: at least 99% success,
-99th percentile under 200 ms, peak memory under 300 MB.
+99th percentile under 200 ms, peak memory under 300 MB above the memory at
+rest before the attack.
 
     python3 bench/http_attack.py [--korvel build/src/korvel] [--shapes 5000]
-                                 [--seconds 30] [--attack NAME ...]
+                                 [--drawing pattern|dense] [--seconds 30] [--attack NAME ...]
 
 The program listens on port 7777; run it in a network of its own:
 
@@ -35,6 +47,7 @@ import argparse
 import http.client
 import json
 import multiprocessing
+import random
 import os
 import select
 import selectors
@@ -55,7 +68,18 @@ HOST_LINE = b"Host: %s:%d\r\n" % (HOST.encode(), PORT)
 
 GOAL_SUCCESS = 0.99
 GOAL_P99 = 0.200
-GOAL_MEMORY_MB = 300.0
+GOAL_MEMORY_MB = 300.0  # above the program's memory at rest
+
+# The reads that cost the program most, asked for in every letter case.
+EXPENSIVE = ["/paths", "/intersections", "/stitch_hosts", "/lint", "/doc"]
+
+
+def mixed_case(path, rng):
+    return "".join(c.upper() if rng.random() < 0.5 else c for c in path)
+
+
+def expensive_get(rng):
+    return (b"GET %s HTTP/1.1\r\n" % mixed_case(rng.choice(EXPENSIVE), rng).encode()) + HOST_LINE + b"\r\n"
 
 
 # ---- The attackers: one process, one loop over non-blocking sockets ------------------------
@@ -76,6 +100,7 @@ class Attacker:
 class AttackLoop:
     def __init__(self, kind, churn_rate, stats):
         self.kind = kind
+        self.rng = random.Random(7)
         self.sel = selectors.DefaultSelector()
         # A slow reader leaves the server's bytes in its small buffer: the
         # server's close shows as a hang-up, not as the end of the data.
@@ -90,7 +115,7 @@ class AttackLoop:
 
     def open(self, a):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        if a.kind == "slow-reader":
+        if a.kind in ("slow-reader", "pipeliner"):
             # A small window: the server can hand the kernel little of the reply at a time.
             s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         s.setblocking(False)
@@ -105,7 +130,16 @@ class AttackLoop:
         a.sock = s
         a.lines = 0
         if a.kind == "slow-reader":
-            a.pending = b"GET /paths HTTP/1.1\r\n" + HOST_LINE + b"\r\n"
+            a.pending = expensive_get(self.rng)
+        elif a.kind == "pipeliner":
+            a.pending = b"".join(expensive_get(self.rng) for _ in range(50))
+        elif a.kind == "gone-reader":
+            a.pending = expensive_get(self.rng)
+        elif a.kind == "burst":
+            a.pending = b"GET /doc HTTP/1.1\r\n" + HOST_LINE + b"Connection: close\r\n\r\n"
+        elif a.kind == "slow-body":
+            a.pending = (b"POST /shapes/line HTTP/1.1\r\n" + HOST_LINE + b"Content-Type: application/json\r\n"
+                         b"Content-Length: 1000\r\n\r\n")
         elif a.kind == "dribbler":
             a.pending = b"GET /doc HTTP/1.1\r\n" + HOST_LINE
         elif a.kind == "big-body":
@@ -114,7 +148,7 @@ class AttackLoop:
                          b"Content-Length: %d\r\n\r\n" % size) + b" " * (size - 100)
         a.next_tick = time.monotonic() + 1.0
         self.sel.register(s, selectors.EVENT_READ | selectors.EVENT_WRITE, a)
-        if a.kind == "slow-reader":
+        if a.kind in ("slow-reader", "pipeliner"):
             self.hangups.register(s, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
             self.by_fd[s.fileno()] = a
         self.opened += 1
@@ -144,9 +178,13 @@ class AttackLoop:
                 self.drop(a, True)
                 return
             if not a.pending:
+                if a.kind == "gone-reader":
+                    # Asked, and gone before the reply.
+                    self.drop(a, False)
+                    return
                 self.sel.modify(a.sock, selectors.EVENT_READ, a)
         if mask & selectors.EVENT_READ:
-            if a.kind == "slow-reader":
+            if a.kind in ("slow-reader", "pipeliner"):
                 return  # read in tick(), slowly
             try:
                 data = a.sock.recv(65536)
@@ -155,7 +193,8 @@ class AttackLoop:
             except OSError:
                 data = b""
             if not data:
-                self.drop(a, True)
+                # A burst's connection ends with its reply: it is done, not refused.
+                self.drop(a, a.kind != "burst")
             else:
                 self.reply_bytes += len(data)
 
@@ -164,7 +203,7 @@ class AttackLoop:
             return
         a.next_tick = now + 1.0
         try:
-            if a.kind == "slow-reader":
+            if a.kind in ("slow-reader", "pipeliner"):
                 data = a.sock.recv(16)
                 if not data:
                     self.drop(a, True)
@@ -175,6 +214,8 @@ class AttackLoop:
                 a.lines += 1
             elif a.kind == "big-body" and not a.pending:
                 a.sock.send(b" ")  # a byte now and then, never the last
+            elif a.kind == "slow-body" and not a.pending:
+                a.sock.send(b" ")
         except BlockingIOError:
             pass
         except OSError:
@@ -234,6 +275,10 @@ ATTACKS = {
     "dribblers-200": ("dribbler", 512, 500, 200),
     "dribblers-1000": ("dribbler", 512, 500, 1000),
     "big-bodies": ("big-body", 100, 100, 0),
+    "gone-readers": ("gone-reader", 400, 400, 0),
+    "pipeliners": ("pipeliner", 100, 100, 0),
+    "bursts": ("burst", 500, 500, 0),
+    "slow-bodies": ("slow-body", 300, 300, 0),
 }
 
 
@@ -325,14 +370,14 @@ def report(name, results, before, peak, stats):
     print("  attackers: %d connections opened, %d closed by the server, %d refused at connect, %.1f MB of replies read"
           % (stats.get("opened", 0), stats.get("closed_by_server", 0), stats.get("failed_connects", 0),
              stats.get("reply_bytes", 0) / 1e6))
-    print("  program memory: %.0f MB before, peak %.0f MB" % (before, peak))
+    print("  program memory: %.0f MB before, peak %.0f MB (%.0f MB above)" % (before, peak, peak - before))
     missed = []
     if share < GOAL_SUCCESS:
         missed.append("success under 99%")
     if not (p99 < GOAL_P99):
         missed.append("99th percentile not under 200 ms")
-    if peak >= GOAL_MEMORY_MB:
-        missed.append("memory not under 300 MB")
+    if peak - before >= GOAL_MEMORY_MB:
+        missed.append("memory not under 300 MB above rest")
     print("  " + ("PASS" if not missed else "FAIL: " + "; ".join(missed)))
     return not missed
 
@@ -343,7 +388,9 @@ def main():
     parser.add_argument("--bench", default=os.path.join(http_load.ROOT, "build", "bench", "korvel_bench"),
                         help="the benchmark executable that writes the pattern drawing")
     parser.add_argument("--project", help="a project file to load instead of the pattern drawing")
-    parser.add_argument("--shapes", type=int, default=5000, help="shapes of the pattern drawing")
+    parser.add_argument("--shapes", type=int, default=5000, help="shapes of the drawing")
+    parser.add_argument("--drawing", choices=sorted(http_load.SHEETS), default="pattern",
+                        help="the crafter's pattern or the dense drawing of crossing shapes")
     parser.add_argument("--seconds", type=float, default=30.0, help="length of each attack")
     parser.add_argument("--attack", action="append", choices=sorted(ATTACKS),
                         help="run only this attack (may be given more than once)")
@@ -363,7 +410,7 @@ def main():
             project = os.path.join(home, "attack.kvc")
             if not os.access(args.bench, os.X_OK):
                 raise SystemExit("no benchmark executable at %s (build first)" % args.bench)
-            http_load.make_project(args.bench, project, args.shapes)
+            http_load.make_project(args.bench, project, args.shapes, args.drawing)
         proc = http_load.start_program(args.korvel, project, home, False)
         doc = http_load.wait_for_document(proc)
         conn = http.client.HTTPConnection(HOST, PORT, timeout=60)

@@ -5,12 +5,16 @@
 
 #include "controlapi/uKVMCPDispatcher.h"
 #include "controlapi/uKVMCPHandOver.h"
+#include "controlapi/uKVMCPSharing.h"
 #include "editing/uCanvasToolState.h"
 #include "mainwindow/fExpander.h"
+#include "platform/StateVersion.h"
 #include "stitching/uPrickingIronGroups.h"
 #include "stitching/uStitchToolState.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QCheckBox>
 #include <QFrame>
@@ -19,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <functional>
@@ -36,6 +42,42 @@ std::shared_ptr<TPrickingIron> interfaceHoleIron() {
         return selection.Iron ? selection.Iron : std::make_shared<TPrickingIron>();
     }();
     return iron;
+}
+
+// Raises the state version (platform/StateVersion.h) on every input event
+// the application receives, before any widget acts on it: whatever the user
+// does may change the drawing (a drag changes it before its undo step), so
+// no reply the server kept stays the answer to a later read.
+class TKVMCPInputWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+        switch (aEvent->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::Close:
+                noteStateChange();
+                break;
+            default:
+                if (aEvent->isInputEvent()) noteStateChange();
+                break;
+        }
+        return QObject::eventFilter(aWatched, aEvent);
+    }
+};
+
+// Watches the application's input once it serves the interface; the watch
+// goes with the application.
+void watchInputForTheInterface() {
+    static QPointer<TKVMCPInputWatch> watch;
+    if (watch || !qApp) return;
+    watch = new TKVMCPInputWatch(qApp);
+    qApp->installEventFilter(watch);
 }
 
 } // namespace
@@ -173,9 +215,16 @@ bool TfrmKorv::startMcpServer(int aPort) {
     stopMcpServer();
     FMCPHandOver = TKVMCPHandOver::create(this);
     try {
+        // Reads are alike by the route that answers them and are answered
+        // from a reply made while the state version read as it does now.
+        TKVMCPSharingHandler handler;
+        handler.Handler = [this](const std::string& m, const std::string& p, const std::string& b, int& status,
+                                 std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); };
+        handler.Key = [](const std::string& m, const std::string& p) { return TKVMCPDispatcher::sharingKey(m, p); };
+        handler.Version = [] { return stateVersion(); };
+        watchInputForTheInterface();
         FMCPServer = std::make_unique<TKVMCPServer>(
-            aPort, [this](const std::string& m, const std::string& p, const std::string& b, int& status,
-                          std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); },
+            aPort, std::move(handler),
             TKVMCPServerLimits(), [](const std::string& path) { return TKVMCPDispatcher::methodsServedAt(path); });
         FMCPServer->Start();
         return true;
@@ -231,8 +280,18 @@ std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string&
     AContentType = kMCPContentType;
     std::string reply;
     int status = 200;
-    const bool ran =
-        FMCPHandOver && FMCPHandOver->run([&] { reply = routeMcpRequest(AMethod, APath, ABody, status); });
+    // A request other than a read may change what reads show: the version
+    // moves before it runs (a read taken up after this sees it done) and
+    // again before its reply (a read arriving after the reply finds no reply
+    // made while it ran, say from a dialog's event loop).
+    const bool mayChange = !std::equal(AMethod.begin(), AMethod.end(), "GET", "GET" + 3, [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == b;
+    });
+    const bool ran = FMCPHandOver && FMCPHandOver->run([&] {
+        if (mayChange) noteStateChange();
+        reply = routeMcpRequest(AMethod, APath, ABody, status);
+        if (mayChange) noteStateChange();
+    });
     if (!ran) {
         AStatusCode = 503;
         return mcpErrorReply("server stopping");

@@ -362,6 +362,17 @@ bool TKVMCPDispatcher::routeChangesDocument(std::string_view aMethod, std::strin
     return r && r->ChangesDocument;
 }
 
+TKVMCPShareKey TKVMCPDispatcher::sharingKey(std::string_view aMethod, std::string_view aPath) {
+    TKVMCPShareKey share;
+    if (!equalsIgnoringAsciiCase(aMethod, "GET")) return share;
+    const TKVMCPRoute* r = findRoute(aMethod, aPath);
+    if (!r) return share;
+    share.Key = "GET ";
+    share.Key += r->Match == TKVMCPPathMatch::Exact ? std::string_view(r->Path) : aPath;
+    share.Cacheable = r->Handler != &TKVMCPDispatcher::mcpListThreads;
+    return share;
+}
+
 std::vector<std::string> TKVMCPDispatcher::methodsServedAt(std::string_view aPath) {
     std::vector<std::string> methods;
     const auto add = [&methods](const char* m) {
@@ -405,6 +416,16 @@ TKVMCPReply TKVMCPDispatcher::routeMcpRequest(std::string_view aMethod, std::str
     } catch (const EMCPLayerError& e) {
         // Bad input the route tests for: its own error text, status 200.
         reply.Body = "{\"error\":\"layer not found\",\"layerId\":" + std::to_string(e.FLayerId) + "}";
+    } catch (const EMCPRequestError& e) {
+        reply.Status = kMCPBadRequestStatus;
+        reply.Body = mcpErrorReply(e.what());
+    } catch (const TJson::exception& e) {
+        // Only the request's own JSON is read with checked access.
+        reply.Status = kMCPBadRequestStatus;
+        reply.Body = mcpErrorReply(e.what());
+    } catch (const EMCPStateError& e) {
+        reply.Status = kMCPStateConflictStatus;
+        reply.Body = mcpErrorReply(e.what());
     } catch (const std::exception& e) {
         reply.Status = 500;
         reply.Body = mcpErrorReply(e.what());
@@ -425,7 +446,7 @@ const TDrawPallet& TKVMCPDispatcher::mcpReadPalette(const TJson& aBody, int& aIn
         }
     }
     if (index < 0 || index >= static_cast<int>(palette.size()) || !palette[std::size_t(index)])
-        throw EMCPRequestError("no line style is current and \"paletteIdx\" names none");
+        throw EMCPStateError("no line style is current and \"paletteIdx\" names none");
     aIndex = index;
     return *palette[std::size_t(index)];
 }

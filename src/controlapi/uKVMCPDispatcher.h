@@ -7,6 +7,7 @@
 // request the server hands over.
 #pragma once
 
+#include "controlapi/uKVMCPSharing.h"
 #include "controlapi/uKVMCPShapeListTexts.h"
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uGeometryToolContext.h"
@@ -36,13 +37,26 @@ class TJsonTextWriter;
 // The content type of every reply.
 inline constexpr const char* kMCPContentType = "application/json; charset=utf-8";
 
-// A required request member that is missing or of the wrong JSON type, or an
-// operation that could not run: the request ends with status 500 and the
-// message.
+// A request member that is missing, of the wrong JSON type or out of range:
+// the client's fault, so the request ends with status 400 and the message
+// (a client may retry a 5xx; the same body would only fail again).
 class EMCPRequestError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The window's state does not let the request run (no pricking iron
+// selected, no line style current): status 409 and the message. Neither the
+// client's body nor the server is at fault; the user can change the state.
+class EMCPStateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Status of a request whose route raised: 400 for bad request values, 409
+// for a state that does not allow it, 500 for any other failure.
+inline constexpr int kMCPBadRequestStatus = 400;
+inline constexpr int kMCPStateConflictStatus = 409;
 
 // The style and iron a stitching hole made by the interface takes from the window.
 struct TKVMCPHoleStyle {
@@ -222,11 +236,21 @@ public:
         : FWindow(aWindow), FListTexts(aListTexts ? *aListTexts : FOwnListTexts) {}
 
     // Runs the first route of the table that matches; 404 {"error":"unknown
-    // endpoint",...} when none does; 500 {"error": message} when the route raises.
+    // endpoint",...} when none does; {"error": message} when the route raises,
+    // with 400, 409 or 500 (see kMCPBadRequestStatus).
     TKVMCPReply routeMcpRequest(std::string_view aMethod, std::string_view aPath, const std::string& aBody);
     // The route that would answer, or none.
     static const TKVMCPRoute* findRoute(std::string_view aMethod, std::string_view aPath);
     static bool routeChangesDocument(std::string_view aMethod, std::string_view aPath);
+    // Which GET requests get the same reply from the same drawing: the
+    // route's path as the table spells it (fixed paths match in any letter
+    // case), or the path itself for a shape id; no key for other methods and
+    // for paths no route serves (their 404 repeats the path as sent).
+    // Cacheable when the reply shows nothing but the drawing and the
+    // window's own settings: not the thread catalog, which downloads change.
+    // (The drawing check's run refreshes the window's warnings, which a run
+    // at the same state has left as they would be.)
+    static TKVMCPShareKey sharingKey(std::string_view aMethod, std::string_view aPath);
     // The methods served at the path, upper case, in table order; HEAD
     // follows GET (the server answers HEAD as GET without the body).
     static std::vector<std::string> methodsServedAt(std::string_view aPath);

@@ -170,7 +170,7 @@ std::string TKVMCPDispatcher::mcpAddStitchHole(std::string_view, const std::stri
     const int layer = mcpReadLayerId(*body, FWindow.activeLayer());
 
     const TKVMCPHoleStyle style = FWindow.holeStyle();
-    if (!style.Iron) throw EMCPRequestError("no pricking iron is selected");
+    if (!style.Iron) throw EMCPStateError("no pricking iron is selected");
     auto s = std::make_unique<TKV_Path>(kPalletStitchingHole, style.Color, style.Thickness, style.Dash,
                                         FWindow.document().getNextID());
     // The thread points take the iron's slant from the shape: the iron goes first.

@@ -170,7 +170,7 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
     TStitchContext ctx = FWindow.stitchContext();
     ctx.ActiveLayer = opt.Layer;
     const TBladeLetter blade(ctx.Iron, opt.BladeType);
-    if (!ctx.Iron) throw EMCPRequestError("no pricking iron is selected");
+    if (!ctx.Iron) throw EMCPStateError("no pricking iron is selected");
 
     TVertexNetwork network(doc, FWindow.intersections());
     if (!network.dpConnect(start, end)) return okFalse("no route found between startPoint and endPoint");

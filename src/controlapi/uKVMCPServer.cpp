@@ -2,6 +2,7 @@
 
 #include "controlapi/uKVMCPDispatcher.h"
 #include "controlapi/uKVMCPHttp.h"
+#include "controlapi/uKVMCPSharing.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -51,6 +52,13 @@ const char* errorTextOfStatus(int status) {
 // moment, so that closing does not reset the connection before the client
 // has read the reply.
 constexpr std::chrono::milliseconds kLingerTime{2000};
+// An idle connection is kept this much beyond the time its replies tell, so
+// a client that reuses it at the last moment by that time is still served.
+constexpr std::chrono::milliseconds kIdleGrace{1000};
+// Replies kept to answer later requests alike while the state they show is
+// current: how many and how many bytes at most.
+constexpr std::size_t kMaxCachedReplies = 64;
+constexpr std::size_t kMaxCachedReplyBytes = 128u * 1024u * 1024u;
 // Stopping gives replies already made this long to leave.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 // Bytes read from one connection per turn of the loop, so one fast sender
@@ -95,13 +103,17 @@ struct TConnection {
     TPhase Phase = TPhase::Idle;
     // When the phase began (idle, reading, lingering).
     TClock::time_point Since;
-    // Writing: when the reply must be out.
+    // Writing: when the reply must be out, and when the client last took some of it.
     TClock::time_point ReplyDue;
+    TClock::time_point LastSent;
     // Accepted, or its last reply went out: the order in which connections
     // make room for new ones.
     TClock::time_point WaitingSince;
     bool CloseAfterWrite = false;
     bool ReadEnded = false;  // the client has shut its side
+    // The client has sent a request before the last was answered: it may
+    // shut its side after the last and still wait for every reply.
+    bool Pipelines = false;
 };
 
 // A whole request for a worker. While it is handled the front leaves the
@@ -113,6 +125,20 @@ struct TJob {
     TKVMCPHttpRequest Request;  // a HEAD request goes as GET
     bool KeepAlive;  // the client wants the connection kept and has not shut its side
     bool HeadOnly;   // the client asked with HEAD: the reply's head alone
+    TKVMCPShareKey Share;            // empty key: answered by a run of its own
+    std::uint64_t ArrivalVersion = 0; // the state's version when the request was whole
+    // A read sent alone on a connection the client had not shut: the client
+    // shutting its side before the run means it has gone (nothing is lost by
+    // not running a read), not that it half-closed after its last request.
+    bool DropIfShut = false;
+};
+
+// A reply kept for later requests alike, with the version it is true for.
+struct TCachedReply {
+    std::uint64_t Version = 0;
+    int Status = 200;
+    std::string ContentType;
+    std::shared_ptr<const std::string> Body;
 };
 
 // What a worker leaves for the front: the part of the reply the socket did
@@ -125,15 +151,24 @@ struct TReply {
     bool Broken = false;  // the client has gone
 };
 
-// Identical GET requests (same path, no body) that wait at the same time are
-// answered from one run of the handler: while it runs, no other worker starts
-// the same one, and when it ends every such request still waiting takes its
-// reply. A GET changes nothing and the handler's runs never overlap (they go
-// to the GUI thread one at a time), so nothing can have changed between the
-// run and any of these requests' arrival: the reply is the one each would
-// have had. Many clients asking for the whole drawing at once thus cost the
-// GUI thread one run, not one each.
-bool isShareable(const TJob& j) { return j.Request.methodIs("GET") && j.Request.Body.empty(); }
+// GET requests alike (same key, no body) are answered from one run of the
+// handler. A run answers the requests alike that were waiting when it was
+// taken up (each arrived before it began, so it shows every change answered
+// before any of them arrived) and, when the owner counts the state's version,
+// those that arrived later while the version was still the one read before
+// the run began (no change began in between). While it runs, no other worker
+// starts one alike. Many clients asking for the whole drawing at once thus
+// cost the GUI thread one run, not one each.
+bool isShareable(const TJob& j) { return !j.Share.Key.empty(); }
+
+// The client of a waiting request has gone: its connection is reset, or (for
+// a read that may be dropped) it has shut its side.
+bool clientGone(const TJob& j) {
+    pollfd p{j.Fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+    return j.DropIfShut && (p.revents & POLLRDHUP);
+}
 
 // Sends what the socket takes without waiting, dropping what went out (each
 // piece gone whole is told to sent). False when the connection is broken.
@@ -198,6 +233,8 @@ bool isImplementedMethod(const TKVMCPHttpRequest& r) {
 struct TKVMCPServer::TImpl {
     TKVMCPHandler Handler;
     TKVMCPMethodsAt MethodsAt;
+    TKVMCPSharingKey SharingKey;
+    TKVMCPStateVersion StateVersion;
     TKVMCPServerLimits Limits;
     int Port = 0;
     int ListenFd = -1;
@@ -209,7 +246,9 @@ struct TKVMCPServer::TImpl {
     std::mutex Mutex;
     std::condition_variable JobReady;
     std::deque<TJob> Jobs;
-    std::unordered_set<std::string> Running;  // paths of the shareable requests being run
+    std::unordered_set<std::string> Running;  // keys of the shareable requests being run
+    std::unordered_map<std::string, TCachedReply> Cache;  // by key; only with a state version
+    std::size_t CacheBytes = 0;
     std::vector<TReply> Replies;
     // Connections whose request body a worker has let go of, told before the
     // reply is written: a client that has its reply may send the next large
@@ -239,7 +278,7 @@ struct TKVMCPServer::TImpl {
     // The first job no other worker's run will answer, taken out of the queue.
     std::optional<TJob> takeRunnableJob() {
         for (auto it = Jobs.begin(); it != Jobs.end(); ++it) {
-            if (isShareable(*it) && Running.count(it->Request.Path)) continue;
+            if (isShareable(*it) && Running.count(it->Share.Key)) continue;
             TJob job = std::move(*it);
             Jobs.erase(it);
             return job;
@@ -247,16 +286,125 @@ struct TKVMCPServer::TImpl {
         return std::nullopt;
     }
 
+    std::uint64_t versionNow() const { return StateVersion ? StateVersion() : 0; }
+
+    // The kept reply for the key when it is true for aVersion; a kept reply
+    // of another version is let go of. Under the lock.
+    const TCachedReply* cachedReply(const std::string& aKey, std::uint64_t aVersion) {
+        const auto it = Cache.find(aKey);
+        if (it == Cache.end()) return nullptr;
+        if (it->second.Version == aVersion) return &it->second;
+        CacheBytes -= it->second.Body->size();
+        Cache.erase(it);
+        return nullptr;
+    }
+
+    // Keeps a reply made from the state of aVersion while that is still the
+    // current state. Under the lock.
+    void keepReply(const std::string& aKey, std::uint64_t aVersion, int aStatus, const std::string& aContentType,
+                   const TPiece& aBody) {
+        if (!StateVersion || versionNow() != aVersion || aBody->size() > kMaxCachedReplyBytes) return;
+        for (auto it = Cache.begin(); it != Cache.end();) {
+            if (it->second.Version != aVersion || it->first == aKey) {
+                CacheBytes -= it->second.Body->size();
+                it = Cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (Cache.size() >= kMaxCachedReplies || CacheBytes + aBody->size() > kMaxCachedReplyBytes) {
+            Cache.clear();
+            CacheBytes = 0;
+        }
+        Cache[aKey] = TCachedReply{aVersion, aStatus, aContentType, aBody};
+        CacheBytes += aBody->size();
+    }
+
+    // Hands finished replies to the front: written from here first, so the
+    // reply need not wait for the front thread to wake.
+    void answer(std::vector<TJob>& aJobs, int aStatus, const std::string& aContentType, const TPiece& aBody,
+                bool aStopping) {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            for (TJob& job : aJobs) {
+                // The body is no longer needed; the front counts it free.
+                job.Request = TKVMCPHttpRequest();
+                BodiesFreed.push_back(job.Connection);
+            }
+        }
+        for (TJob& job : aJobs) {
+            TReply reply{job.Connection, {}};
+            const bool keep = job.KeepAlive && !aStopping;
+            reply.Out.push_back(makePiece(mcpReplyHead(aStatus, aContentType, aBody->size(), keep, idleSeconds())));
+            if (!job.HeadOnly && !aBody->empty()) reply.Out.push_back(aBody);
+            reply.CloseAfterWrite = !keep;
+            reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset, [](const TPiece&) {});
+            std::lock_guard<std::mutex> lock(Mutex);
+            Replies.push_back(std::move(reply));
+        }
+        wake();
+    }
+
+    // Requests whose clients have gone are not run: their connections close.
+    void dropGone(std::vector<TJob>& aJobs) {
+        std::vector<TJob> gone;
+        for (auto it = aJobs.begin(); it != aJobs.end();) {
+            if (clientGone(*it)) {
+                gone.push_back(std::move(*it));
+                it = aJobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (gone.empty()) return;
+        std::lock_guard<std::mutex> lock(Mutex);
+        for (TJob& job : gone) {
+            BodiesFreed.push_back(job.Connection);
+            TReply reply{job.Connection, {}};
+            reply.Broken = true;
+            Replies.push_back(std::move(reply));
+        }
+    }
+
     void workerLoop() {
         while (true) {
             std::vector<TJob> answered;
+            std::uint64_t version = 0;
+            TKVMCPShareKey share;
             {
                 std::unique_lock<std::mutex> lock(Mutex);
                 std::optional<TJob> job;
                 JobReady.wait(lock, [&] { return (job = takeRunnableJob()) || WorkersQuit; });
                 if (!job) return;
-                if (isShareable(*job)) Running.insert(job->Request.Path);
+                // Read before the run is handed on: every change begun by now
+                // is done before the run (the work runs one at a time, in turn).
+                version = versionNow();
+                share = job->Share;
                 answered.push_back(std::move(*job));
+                if (isShareable(answered.front())) {
+                    const std::string& key = answered.front().Share.Key;
+                    Running.insert(key);
+                    // Every request alike waiting now arrived before the run begins.
+                    for (auto it = Jobs.begin(); it != Jobs.end();) {
+                        if (isShareable(*it) && it->Share.Key == key) {
+                            answered.push_back(std::move(*it));
+                            it = Jobs.erase(it);
+                        } else {
+                            ++it;
+                        }
+                    }
+                }
+            }
+            dropGone(answered);
+            if (answered.empty()) {
+                // Nobody is left to answer: no run.
+                if (!share.Key.empty()) {
+                    std::lock_guard<std::mutex> lock(Mutex);
+                    Running.erase(share.Key);
+                }
+                JobReady.notify_all();
+                wake();
+                continue;
             }
             const TKVMCPHttpRequest& request = answered.front().Request;
             int status = 200;
@@ -278,57 +426,42 @@ struct TKVMCPServer::TImpl {
                     body = mcpErrorReply("unknown error");
                 }
             }
+            const TPiece shared = makePiece(std::move(body));
             bool stopping;
             {
                 std::lock_guard<std::mutex> lock(Mutex);
                 stopping = Stopping;
-                if (isShareable(answered.front())) {
-                    const std::string path = answered.front().Request.Path;
-                    Running.erase(path);
-                    for (auto it = Jobs.begin(); it != Jobs.end();) {
-                        if (isShareable(*it) && it->Request.Path == path) {
-                            answered.push_back(std::move(*it));
-                            it = Jobs.erase(it);
-                        } else {
-                            ++it;
+                if (!share.Key.empty()) {
+                    Running.erase(share.Key);
+                    // A refusal (busy, stopping) is no answer for later requests.
+                    if (share.Cacheable && status == 200) keepReply(share.Key, version, status, contentType, shared);
+                    // Requests alike that arrived during the run, while no change had begun since it was taken up.
+                    if (StateVersion) {
+                        for (auto it = Jobs.begin(); it != Jobs.end();) {
+                            if (it->Share.Key == share.Key && it->ArrivalVersion == version) {
+                                answered.push_back(std::move(*it));
+                                it = Jobs.erase(it);
+                            } else {
+                                ++it;
+                            }
                         }
                     }
                 }
             }
-            // Another worker may wait for this path to be free.
+            // Another worker may wait for this key to be free.
             JobReady.notify_all();
-            {
-                std::lock_guard<std::mutex> lock(Mutex);
-                for (TJob& job : answered) {
-                    // The body is no longer needed; the front counts it free.
-                    job.Request = TKVMCPHttpRequest();
-                    BodiesFreed.push_back(job.Connection);
-                }
-            }
-            const std::size_t bodyLength = body.size();
-            const TPiece shared = makePiece(std::move(body));
-            for (TJob& job : answered) {
-                TReply reply{job.Connection, {}};
-                const bool keep = job.KeepAlive && !stopping;
-                reply.Out.push_back(makePiece(mcpReplyHead(status, contentType, bodyLength, keep, idleSeconds())));
-                if (!job.HeadOnly && bodyLength > 0) reply.Out.push_back(shared);
-                reply.CloseAfterWrite = !keep;
-                // Written from here, the reply need not wait for the front thread to wake.
-                reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset, [](const TPiece&) {});
-                std::lock_guard<std::mutex> lock(Mutex);
-                Replies.push_back(std::move(reply));
-            }
-            wake();
+            answer(answered, status, contentType, shared, stopping);
         }
     }
 
     // ---- The front: every connection, read and written from one thread ----
 
-    // The idle time told to clients: a second less than the server keeps,
-    // so that a client going by it never sends into a connection being closed.
+    // The idle time told to clients; the server keeps the connection
+    // kIdleGrace longer, so that a client going by it never sends into a
+    // connection being closed.
     int idleSeconds() const {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Limits.IdleTimeout).count();
-        return std::max(1, static_cast<int>(seconds) - 1);
+        return std::max(1, static_cast<int>(seconds));
     }
 
     void setBodyBytes(TConnection& c, std::size_t n) {
@@ -382,13 +515,17 @@ struct TKVMCPServer::TImpl {
         c.Phase = TPhase::Writing;
         const auto allowance =
             std::chrono::duration<double>(double(unsentBytes(c.Out, c.OutOffset)) / kReplyBytesPerSecond);
-        c.ReplyDue = TClock::now() + Limits.ReplyDeadline +
-                     std::chrono::duration_cast<TClock::duration>(allowance);
+        c.LastSent = TClock::now();
+        c.ReplyDue = c.LastSent + Limits.ReplyDeadline + std::chrono::duration_cast<TClock::duration>(allowance);
     }
 
     // Puts a reply of the front's own in line to be written; pump() writes
     // it. The request it answers is done with: its body no longer counts.
     void queueReply(TConnection& c, int status, std::string_view contentType, std::string body, bool keepAlive,
+                    bool headOnly, std::string_view extraHeaders = {}) {
+        queueReply(c, status, contentType, makePiece(std::move(body)), keepAlive, headOnly, extraHeaders);
+    }
+    void queueReply(TConnection& c, int status, std::string_view contentType, const TPiece& body, bool keepAlive,
                     bool headOnly, std::string_view extraHeaders = {}) {
         {
             std::lock_guard<std::mutex> lock(Mutex);
@@ -398,8 +535,11 @@ struct TKVMCPServer::TImpl {
         keepAlive = keepAlive && !(c.ReadEnded && c.In.empty());
         setBodyBytes(c, 0);
         if (!keepAlive) c.In.clear();
-        queuePiece(c, mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds(), extraHeaders));
-        if (!headOnly && !body.empty()) queuePiece(c, std::move(body));
+        queuePiece(c, mcpReplyHead(status, contentType, body->size(), keepAlive, idleSeconds(), extraHeaders));
+        if (!headOnly && !body->empty()) {
+            c.Out.push_back(body);
+            hold(body);
+        }
         c.CloseAfterWrite = !keepAlive;
         startWriting(c);
     }
@@ -442,10 +582,13 @@ struct TKVMCPServer::TImpl {
     bool flush(std::uint64_t id) {
         TConnection* c = find(id);
         if (!c) return false;
+        const std::size_t unsent = unsentBytes(c->Out, c->OutOffset);
         if (!sendWhatFits(c->Fd, c->Out, c->OutOffset, [this](const TPiece& p) { release(p); })) {
             closeConnection(id);  // the client has gone
             return false;
         }
+        // A client taking its reply at a steady pace is not stalled.
+        if (unsentBytes(c->Out, c->OutOffset) != unsent) c->LastSent = TClock::now();
         if (!c->Out.empty()) return true;
         if (c->Phase != TPhase::Writing) return true;  // an interim "100 Continue" went out
         const TClock::time_point now = TClock::now();
@@ -470,7 +613,7 @@ struct TKVMCPServer::TImpl {
         const bool keep = r.wantsKeepAlive();
         // In any letter case; no cross-origin headers: browsers on other origins get no access.
         if (r.methodIs("OPTIONS")) {
-            queueReply(c, 204, kMCPContentType, {}, keep, false);
+            queueReply(c, 204, kMCPContentType, std::string(), keep, false);
             return true;
         }
         if (MethodsAt && !isImplementedMethod(r)) {
@@ -487,14 +630,35 @@ struct TKVMCPServer::TImpl {
         }
         const bool head = isHead(r);
         if (head) r.Method = "GET";
-        c.Phase = TPhase::Handling;
-        c.Since = TClock::now();
+        TKVMCPShareKey share;
+        if (r.methodIs("GET") && r.Body.empty()) {
+            if (SharingKey) share = SharingKey(r.Method, r.Path);
+            else share.Key = "GET " + r.Path;
+            if (!StateVersion) share.Cacheable = false;
+        }
+        if (!c.In.empty()) c.Pipelines = true;
+        const bool dropIfShut = r.methodIs("GET") && !c.Pipelines && !c.ReadEnded;
         // A client that has shut its side after several requests gets all their replies.
         const bool keepAfter = keep && !(c.ReadEnded && c.In.empty());
+        std::optional<TCachedReply> kept;
         {
             std::lock_guard<std::mutex> lock(Mutex);
-            Jobs.push_back(TJob{id, c.Fd, std::move(r), keepAfter, head});
+            const std::uint64_t version = versionNow();
+            if (share.Cacheable) {
+                if (const TCachedReply* found = cachedReply(share.Key, version)) kept = *found;
+            }
+            if (!kept) {
+                Jobs.push_back(TJob{id, c.Fd, std::move(r), keepAfter, head, std::move(share), version, dropIfShut});
+            }
         }
+        if (kept) {
+            // Made from the state as it is now: every change answered before
+            // this request arrived is in it.
+            queueReply(c, kept->Status, kept->ContentType, kept->Body, keepAfter, head);
+            return true;
+        }
+        c.Phase = TPhase::Handling;
+        c.Since = TClock::now();
         JobReady.notify_one();
         return false;
     }
@@ -615,9 +779,17 @@ struct TKVMCPServer::TImpl {
     }
 
     // Makes room for a new connection: the one lingering, or else the one
-    // that has waited longest without completing a request, goes. A request
-    // that waits for a worker is withdrawn; one a worker has is left alone.
+    // that has waited longest without completing a request or, while its
+    // reply leaves, without taking any of it, goes. A request that waits for
+    // a worker is withdrawn; one a worker has is left alone.
     // False when every connection has its request with a worker.
+    // Since when the connection has made no progress: a reply leaving counts
+    // from the last bytes the client took, anything else from its last
+    // completed request (or its acceptance).
+    static TClock::time_point stalledSince(const TConnection& c) {
+        return c.Phase == TPhase::Writing ? std::max(c.WaitingSince, c.LastSent) : c.WaitingSince;
+    }
+
     bool evictOne() {
         std::uint64_t best = 0;
         bool found = false;
@@ -627,7 +799,7 @@ struct TKVMCPServer::TImpl {
         for (std::size_t i = 0; i < Jobs.size(); ++i) waiting.emplace(Jobs[i].Connection, i);
         for (const auto& [id, c] : Connections) {
             if (c.Phase == TPhase::Handling && !waiting.count(id)) continue;
-            const std::pair<int, TClock::time_point> key{c.Phase == TPhase::Lingering ? 0 : 1, c.WaitingSince};
+            const std::pair<int, TClock::time_point> key{c.Phase == TPhase::Lingering ? 0 : 1, stalledSince(c)};
             if (!found || key < bestKey) {
                 best = id;
                 bestKey = key;
@@ -669,13 +841,13 @@ struct TKVMCPServer::TImpl {
     }
 
     // Beyond the cap on unsent replies, the writing connections that have
-    // waited longest without completing a request are given up; the newest
-    // reply always stays.
+    // waited longest without taking any of their replies are given up; the
+    // newest reply always stays.
     void capReplies() {
         if (ReplyBytes <= Limits.MaxReplyBytes) return;
         std::vector<std::pair<TClock::time_point, std::uint64_t>> writing;
         for (const auto& [id, c] : Connections)
-            if (c.Phase == TPhase::Writing && !c.Out.empty()) writing.emplace_back(c.WaitingSince, id);
+            if (c.Phase == TPhase::Writing && !c.Out.empty()) writing.emplace_back(stalledSince(c), id);
         std::sort(writing.begin(), writing.end());
         for (std::size_t i = 0; i + 1 < writing.size() && ReplyBytes > Limits.MaxReplyBytes; ++i)
             closeConnection(writing[i].second, true);
@@ -734,7 +906,7 @@ struct TKVMCPServer::TImpl {
             TConnection& c = it->second;
             TClock::time_point due;
             switch (c.Phase) {
-                case TPhase::Idle: due = c.Since + Limits.IdleTimeout; break;
+                case TPhase::Idle: due = c.Since + Limits.IdleTimeout + kIdleGrace; break;
                 case TPhase::Reading: due = c.Since + Limits.RequestDeadline; break;
                 case TPhase::Writing: due = c.ReplyDue; break;
                 case TPhase::Lingering: due = c.Since + kLingerTime; break;
@@ -893,6 +1065,10 @@ void TKVMCPServer::Start() {
     auto impl = std::make_unique<TImpl>();
     impl->Handler = FHandler;
     impl->MethodsAt = FMethodsAt;
+    if (const auto* sharing = FHandler.target<TKVMCPSharingHandler>()) {
+        impl->SharingKey = sharing->Key;
+        impl->StateVersion = sharing->Version;
+    }
     impl->Limits = FLimits;
     impl->Limits.MaxConnections = std::max(1, FLimits.MaxConnections);
     impl->Limits.Workers = std::max(1, FLimits.Workers);

@@ -10,6 +10,7 @@
 #include "stitching/uStitchToolState.h"
 
 #include "editing/uSelection.h"
+#include "platform/StateVersion.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -39,6 +40,7 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
          currentTool() == TToolKind::LeatherSimulator || project.PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
+    noteStateChange();
     if (!editing.FUndoHistory.saveSnapshot(*project.PathList, *project.FIntersections, currentTime())) return;
     updateSelectionInfo();
     refreshLintWarnings(true);
@@ -123,6 +125,7 @@ void TfrmKorv::refitToolsToDocument() {
 }
 
 void TfrmKorv::afterDocumentRestored() {
+    noteStateChange();
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
     markingTool.transient() = {};

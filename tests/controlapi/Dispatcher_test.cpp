@@ -141,7 +141,9 @@ TEST(McpDispatcher, RoutesWithABodyAnswerInvalidJsonBodyForAnythingButAnObject) 
         }
 }
 
-TEST(McpDispatcher, MissingOrMistypedRequiredMembersFailWith500AndCreateNothing) {
+// A bad value is the client's fault (400), so that clients do not retry it as
+// they retry server failures.
+TEST(McpDispatcher, MissingOrMistypedRequiredMembersFailWith400AndCreateNothing) {
     const struct {
         const char* path;
         const char* body;
@@ -165,7 +167,7 @@ TEST(McpDispatcher, MissingOrMistypedRequiredMembersFailWith500AndCreateNothing)
         Api api;
         const int lastId = api.W.Doc.FLastID;
         const TKVMCPReply r = api.send("POST", c.path, c.body);
-        EXPECT_EQ(r.Status, 500) << c.path << ' ' << c.body;
+        EXPECT_EQ(r.Status, 400) << c.path << ' ' << c.body;
         EXPECT_EQ(Api::json(r).value("error", ""), c.message) << c.body;
         EXPECT_TRUE(api.W.Doc.isEmpty()) << c.body;
         EXPECT_TRUE(api.W.Tags.empty()) << c.body;
@@ -227,11 +229,13 @@ TEST(McpDispatcher, PathPointKindLetters) {
     EXPECT_STREQ(pathPointKindLetter(TPathPointKind::Close), "Z");
 }
 
-TEST(McpDispatcher, AFailureInsideARouteAnswers500WithItsMessage) {
+// A state of the window that does not allow the request is neither the
+// client's body nor a server failure: 409 with the message.
+TEST(McpDispatcher, AStateThatDoesNotAllowTheRequestAnswers409WithItsMessage) {
     Api api;
     api.W.Current = -1;  // no current line style, and the request names none
     const TKVMCPReply r = api.send("POST", "/shapes/line", "{\"x1\":0,\"y1\":0,\"x2\":1,\"y2\":1}");
-    EXPECT_EQ(r.Status, 500);
+    EXPECT_EQ(r.Status, 409);
     EXPECT_EQ(Api::json(r).value("error", ""), "no line style is current and \"paletteIdx\" names none");
     EXPECT_TRUE(api.W.Doc.isEmpty());
     // A valid index still works without a current entry.

@@ -469,7 +469,7 @@ TEST(McpGeometryRoutes, OffsetWithARepeatedIdOrAPaletteOutsideFailsBeforeAddingA
         const std::size_t tags = api.W.Tags.size();
         const TKVMCPReply r =
             api.send("POST", "/shapes/offset", "{\"distanceMm\":2,\"directionPoint\":{\"x\":0,\"y\":5}" + more + "}");
-        EXPECT_EQ(r.Status, 500) << extra << ' ' << r.Body;
+        EXPECT_EQ(r.Status, 400) << extra << ' ' << r.Body;
         EXPECT_EQ(api.W.Doc.count(), 1) << extra;
         EXPECT_EQ(api.W.Tags.size(), tags) << extra;
     }

@@ -32,7 +32,7 @@ TEST(MarkingRoutes, CenterLineWithoutEdgesAndErrors) {
     r = api.send("POST", "/center_line", "[1]");
     EXPECT_EQ(r.Body, R"({"error":"invalid JSON body"})");
     r = api.send("POST", "/center_line", R"({"x1":0,"y1":0,"x2":0,"y2":40,"lengthMm":10,"drawEdges":1})");
-    EXPECT_EQ(r.Status, 500);
+    EXPECT_EQ(r.Status, 400);
 }
 
 TEST(MarkingRoutes, DistanceMarkingOnAReferenceLine) {
@@ -93,5 +93,5 @@ TEST(MarkingRoutes, RulerEdgeCases) {
     EXPECT_TRUE(j["totalDistance"].is_null());
     EXPECT_TRUE(j["routeChain"].empty());
     EXPECT_EQ(api.send("POST", "/ruler", "nonsense").Body, R"({"error":"invalid JSON body"})");
-    EXPECT_EQ(api.send("POST", "/ruler", R"({"x1":0,"y1":0,"x2":5})").Status, 500);
+    EXPECT_EQ(api.send("POST", "/ruler", R"({"x1":0,"y1":0,"x2":5})").Status, 400);
 }

@@ -28,7 +28,13 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QKeyEvent>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace mcptest;
 
@@ -166,7 +172,7 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
     const std::string before = s.send("GET", path).Body;
 
     const HttpReply put = s.send("PUT", path, "{\"paletteIdx\":4,\"x1\":5,\"y1\":5,\"x2\":\"9\",\"y2\":9}");
-    EXPECT_EQ(put.Status, 500);
+    EXPECT_EQ(put.Status, 400);
     EXPECT_EQ(s.send("GET", path).Body, before) << "validation leaves the shape unchanged";
 
     const HttpReply del = s.send("DELETE", "/shapes", "{\"ids\": [1,");
@@ -660,4 +666,86 @@ TEST(McpWindow, TheOutlineTextsOfOneShapeListServeTheNext) {
     EXPECT_EQ(w.FMCPShapeListTexts.ByStamp.size(), 3u);
     w.FMCPShapeListTexts.ByStamp.clear();
     EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), kept);
+}
+
+// Writers and readers on many connections against the window: every read's
+// shape count is at least the count every write answered before the read was
+// sent left behind. Reads come in several spellings of their paths, so that
+// they share runs and kept replies.
+TEST(McpWindow, EveryReadShowsEveryWriteAnsweredBeforeItWasSent) {
+    ServedWindow s;
+    const int port = s.Port;
+    using TClock = std::chrono::steady_clock;
+    struct Exchange {
+        bool Write = false;
+        TClock::time_point Sent, Answered;
+        long Count = -1;
+        int Status = 0;
+    };
+    constexpr int kClients = 8, kPerClient = 60;
+    std::vector<std::vector<Exchange>> logs(kClients);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> clients;
+    const char* const reads[] = {"/doc", "/DOC", "/Doc", "/paths", "/PATHS", "/Paths"};
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(60, 0);
+            for (int k = 0; k < kPerClient; ++k) {
+                Exchange e;
+                e.Write = i < 3 ? k % 3 != 2 : k % 5 == 0;
+                e.Sent = TClock::now();
+                const std::string path = reads[(i + k) % 6];
+                const auto res = e.Write ? client.Post("/shapes/line", lineBody(i, k, i + 10, k + 5), "application/json")
+                                         : client.Get(path);
+                e.Answered = TClock::now();
+                if (res) {
+                    e.Status = res->status;
+                    const auto j = jsonio::parse(res->body);
+                    if (j && !e.Write) e.Count = (*j).value(path.size() == 4 ? "shapeCount" : "count", -1L);
+                }
+                logs[std::size_t(i)].push_back(e);
+            }
+            ++finished;
+        });
+    }
+    while (finished.load() < kClients) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (std::thread& t : clients) t.join();
+    std::vector<TClock::time_point> writesAnswered;
+    std::vector<Exchange> readLog;
+    for (const auto& log : logs)
+        for (const Exchange& e : log) {
+            ASSERT_EQ(e.Status, 200);
+            if (e.Write) writesAnswered.push_back(e.Answered);
+            else readLog.push_back(e);
+        }
+    std::sort(writesAnswered.begin(), writesAnswered.end());
+    EXPECT_EQ(s.W.project.PathList->count(), int(writesAnswered.size()));
+    int stale = 0;
+    for (const Exchange& r : readLog) {
+        const long before = std::lower_bound(writesAnswered.begin(), writesAnswered.end(), r.Sent) -
+                            writesAnswered.begin();
+        if (r.Count < before) ++stale;
+    }
+    EXPECT_EQ(stale, 0) << "of " << readLog.size() << " reads, " << writesAnswered.size() << " writes";
+}
+
+// A reply kept for later reads stops being the answer once the user does
+// anything: an input event may begin a change before any undo step records it.
+TEST(McpWindow, AKeptReplyIsNotTheAnswerOnceTheUserActs) {
+    ServedWindow s;
+    EXPECT_EQ(parsed(s.send("GET", "/doc"))["shapeCount"], 0);
+    EXPECT_EQ(parsed(s.send("GET", "/DOC"))["shapeCount"], 0);
+    // A key press reaches the canvas; what it sets off changes the drawing.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(s.W.ui.pbox, &press);
+    auto line = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid,
+                                           s.W.project.PathList->getNextID());
+    line->drawLinePath(TPointF(0, 0), TPointF(10, 0));
+    s.W.project.PathList->add(std::move(line), 0);
+    EXPECT_EQ(parsed(s.send("GET", "/doc"))["shapeCount"], 1);
 }

@@ -2,7 +2,7 @@
 // bodies that are no JSON object, objects without the members the route
 // needs, members of the wrong JSON type or out of range, ids that name no
 // shape, a deleted one or a shape of the wrong kind. Each answer must be the
-// route's own error reply (status 200) or a failed request (status 500 with
+// route's own error reply (status 200) or a failed request (status 400 with
 // {"error": text}); the drawing, the undo history and the redo list must stay
 // as they were.
 #include "mainwindow/fKV_CAD_Main.h"
@@ -60,7 +60,7 @@ struct RouteCase {
     std::string Path;
     std::vector<Member> Required;           // members whose wrong values must fail
     std::string InvalidBody;                // the reply to a body that is no JSON object
-    std::string EmptyObject;                // the reply to {}; "500" for a failed request
+    std::string EmptyObject;                // the reply to {}; "400" for a refused request
     std::vector<std::string> ExtraBad;      // further bodies that must fail
 };
 
@@ -127,7 +127,7 @@ struct Window {
         const std::string reply = W.routeMcpRequest(method, path, body, status);
         const std::string where = method + " " + path + " " + body.substr(0, 200) + " -> " +
                                   std::to_string(status) + " " + reply;
-        EXPECT_TRUE(status == 200 || status == 500) << where;
+        EXPECT_TRUE(status == 200 || status == 400) << where;
         const std::optional<TJson> json = jsonio::parse(reply);
         EXPECT_TRUE(json && json->is_object()) << where;
         if (json && json->is_object()) {
@@ -136,8 +136,8 @@ struct Window {
                 EXPECT_EQ((*json)["ok"], false) << where;
             }
         }
-        if (expected == "500") {
-            EXPECT_EQ(status, 500) << where;
+        if (expected == "400") {
+            EXPECT_EQ(status, 400) << where;
         } else if (!expected.empty()) {
             EXPECT_EQ(status == 200 ? reply : std::string("status ") + std::to_string(status), expected) << where;
         }
@@ -165,23 +165,23 @@ std::vector<RouteCase> bodyRoutes(const Window& w) {
     const std::string pt = R"({"x":5,"y":0})";
     return {
         {"POST", "/ruler", {{"x1", "0", Kind::Number}, {"y1", "0", Kind::Number}, {"x2", "40", Kind::Number},
-                            {"y2", "0", Kind::Number}}, invalid, "500", {}},
+                            {"y2", "0", Kind::Number}}, invalid, "400", {}},
         {"POST", "/resolve_shape", {{"shapeId", a, Kind::Id}}, invalid, R"({"error":"shapeId is required"})", {}},
         {"POST", "/split_at_intersection", {{"shapeId", a, Kind::Id}, {"x", "20", Kind::Number},
                                              {"y", "0", Kind::Number}},
          invalid, R"({"error":"shapeId,x,y are required"})", {}},
         {"POST", "/shapes/line", {{"x1", "0", Kind::Number}, {"y1", "0", Kind::Number}, {"x2", "5", Kind::Number},
-                                  {"y2", "5", Kind::Number}}, invalid, "500", {}},
+                                  {"y2", "5", Kind::Number}}, invalid, "400", {}},
         {"POST", "/shapes/circle", {{"cx", "0", Kind::Number}, {"cy", "0", Kind::Number}, {"r", "5", Kind::Number}},
-         invalid, "500", {}},
+         invalid, "400", {}},
         {"POST", "/shapes/arc", {{"cx", "0", Kind::Number}, {"cy", "0", Kind::Number}, {"r", "5", Kind::Number},
                                  {"startAngle", "0", Kind::Number}, {"endAngle", "1", Kind::Number}},
-         invalid, "500", {}},
+         invalid, "400", {}},
         {"POST", "/shapes/bezier", {{"points", points4(pt), Kind::PointArray}}, invalid,
          R"({"error":"points must have exactly 4 elements [P0,C1,C2,P1]"})",
          {R"({"points":[{"x":1,"y":1},{"x":2},{"x":3,"y":3},{"x":4,"y":4}]})",
           R"({"points":[1,2,3,4]})", R"({"points":[null,null,null,null]})"}},
-        {"POST", "/shapes/stitch_hole", {{"cx", "0", Kind::Number}, {"cy", "0", Kind::Number}}, invalid, "500",
+        {"POST", "/shapes/stitch_hole", {{"cx", "0", Kind::Number}, {"cy", "0", Kind::Number}}, invalid, "400",
          {R"({"cx":1,"cy":1,"angle":"9"})", R"({"cx":1,"cy":1,"stitchType":5})", R"({"cx":1,"cy":1,"angle":1e999})"}},
         {"POST", "/stitch/along_path", {{"startPoint", pt, Kind::Point}, {"endPoint", R"({"x":35,"y":0})", Kind::Point}},
          invalid, R"({"error":"startPoint and endPoint are required"})",
@@ -412,10 +412,10 @@ TEST(RouteRobustness, OffsetsBeyondTheCoordinateRangeAddNothing) {
     // and point lie beyond the drawing's limits.
     const std::string reply = w.refused(
         "POST", "/shapes/offset",
-        "{\"distanceMm\":3e38,\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"shapeIds\":[" + id + "]}", "500");
+        "{\"distanceMm\":3e38,\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"shapeIds\":[" + id + "]}", "400");
     EXPECT_NE(reply.find("lies beyond the drawing's limits"), std::string::npos) << reply;
     w.refused("POST", "/shapes/offset/smart",
-              "{\"shapeIds\":[" + id + "],\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"distanceMm\":3e38}", "500");
+              "{\"shapeIds\":[" + id + "],\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"distanceMm\":3e38}", "400");
 }
 
 // Routes that read no body ignore whatever is sent; queries never change anything.

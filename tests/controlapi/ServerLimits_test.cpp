@@ -172,6 +172,8 @@ TEST(McpServerLimits, ConnectionsWhoseRepliesAreNotTakenMakeRoomForNewOnes) {
     EXPECT_FALSE(readers[2]->closed());
 }
 
+// Requests alike that arrive while a run is under way may be after a change it
+// does not show: without a state version they share the next run, not that one.
 TEST(McpServerLimits, IdenticalGetRequestsWaitingTogetherShareOneRun) {
     std::mutex m;
     std::condition_variable cv;
@@ -213,7 +215,7 @@ TEST(McpServerLimits, IdenticalGetRequestsWaitingTogetherShareOneRun) {
     EXPECT_EQ(headerOf(head, "Content-Length"), std::to_string(expected.size()));
     EXPECT_EQ(TJson::parse(bodyOf(withBody.readReply()))["body"], "{}");
     std::lock_guard<std::mutex> lock(m);
-    EXPECT_EQ(runs["GET /paths"], 1);
+    EXPECT_EQ(runs["GET /paths"], 2) << "the first, then one for the five that waited together";
     EXPECT_EQ(runs["POST /paths"], 1);
 }
 

@@ -176,7 +176,7 @@ TEST(McpShapes, CoordinatesAndSizesBeyondTheDrawingsLimitsAreRefused) {
     for (const auto& c : cases) {
         Api api;
         const TKVMCPReply beyond = api.send("POST", c.path, c.beyond);
-        EXPECT_EQ(beyond.Status, 500) << c.beyond;
+        EXPECT_EQ(beyond.Status, 400) << c.beyond;
         EXPECT_EQ(Api::json(beyond).value("error", ""), c.message) << c.beyond;
         EXPECT_TRUE(api.W.Doc.isEmpty()) << c.beyond;
         EXPECT_TRUE(api.W.Tags.empty()) << c.beyond;
@@ -190,7 +190,7 @@ TEST(McpShapes, CoordinatesAndSizesBeyondTheDrawingsLimitsAreRefused) {
     const std::string before = api.send("GET", "/shapes/1").Body;
     for (const char* body : {R"({"cx":0,"cy":0,"r":5e4})", R"({"cx":0,"cy":0,"rx":5,"ry":-2e4})",
                              R"({"cx":1e6,"cy":0,"r":5})"}) {
-        EXPECT_EQ(api.send("PUT", "/shapes/1", body).Status, 500) << body;
+        EXPECT_EQ(api.send("PUT", "/shapes/1", body).Status, 400) << body;
         EXPECT_EQ(api.send("GET", "/shapes/1").Body, before) << body;
     }
     EXPECT_EQ(api.W.Tags.size(), 1u);
@@ -402,9 +402,9 @@ TEST(McpShapes, ARefusedUpdateLeavesTheShapeAsItWas) {
         int status;
         const char* reply;  // exact, or nullptr
     } cases[] = {
-        {"a mistyped coordinate after a valid style", "{\"paletteIdx\":5,\"x1\":1,\"y1\":2,\"x2\":\"3\",\"y2\":4}", 500,
+        {"a mistyped coordinate after a valid style", "{\"paletteIdx\":5,\"x1\":1,\"y1\":2,\"x2\":\"3\",\"y2\":4}", 400,
          nullptr},
-        {"a missing coordinate", "{\"paletteIdx\":5,\"x1\":1,\"y1\":2,\"x2\":3}", 500, nullptr},
+        {"a missing coordinate", "{\"paletteIdx\":5,\"x1\":1,\"y1\":2,\"x2\":3}", 400, nullptr},
         {"not JSON", "{\"x1\":", 200, "{\"error\":\"invalid JSON body\"}"},
         {"an array", "[1]", 200, "{\"error\":\"invalid JSON body\"}"},
     };
@@ -434,7 +434,7 @@ TEST(McpShapes, UpdateOfBezierEllipseArcAndOtherTypes) {
     const std::string bPath = "/shapes/" + std::to_string(b);
     EXPECT_EQ(api.send("PUT", bPath, "{\"points\":[{\"x\":0,\"y\":0}]}").Body,
               "{\"error\":\"bezier requires points:[P0,C1,C2,P1]\"}");
-    EXPECT_EQ(api.send("PUT", bPath, "{\"points\":5}").Status, 500);
+    EXPECT_EQ(api.send("PUT", bPath, "{\"points\":5}").Status, 400);
     EXPECT_EQ(api.shape(b)->FEndPt, TPointF(10, 0));
     api.send("PUT", bPath, "{\"points\":[{\"x\":1,\"y\":1},{\"x\":2,\"y\":2},{\"x\":3,\"y\":3},{\"x\":4,\"y\":1}]}");
     EXPECT_EQ(api.shape(b)->FEndPt, TPointF(4, 1));
@@ -449,7 +449,7 @@ TEST(McpShapes, UpdateOfBezierEllipseArcAndOtherTypes) {
     api.send("PUT", ePath, "{\"cx\":1,\"cy\":2,\"rx\":9,\"ry\":4}");
     EXPECT_FLOAT_EQ(api.shape(e)->FWidth, 18.0f);
     EXPECT_FLOAT_EQ(api.shape(e)->FHeight, 8.0f);
-    EXPECT_EQ(api.send("PUT", ePath, "{\"cx\":1,\"cy\":2,\"rx\":9}").Status, 500) << "then \"r\" is required";
+    EXPECT_EQ(api.send("PUT", ePath, "{\"cx\":1,\"cy\":2,\"rx\":9}").Status, 400) << "then \"r\" is required";
     EXPECT_FLOAT_EQ(api.shape(e)->FWidth, 18.0f);
 
     const int a = Api::json(api.send("POST", "/shapes/arc",
@@ -565,8 +565,8 @@ TEST(McpShapes, BulkDeleteOnlyClearsAllForAnAbsentOrEmptyBody) {
         {"broken JSON", "{\"ids\":[1,2", 200, "{\"error\":\"invalid JSON body\"}", 3, nullptr},
         {"an array", "[1,2]", 200, "{\"error\":\"invalid JSON body\"}", 3, nullptr},
         {"ids not an array", "{\"ids\":3}", 200, "{\"error\":\"invalid JSON body\"}", 3, nullptr},
-        {"an id that is no number", "{\"ids\":[1,\"2\"]}", 500, nullptr, 3, nullptr},
-        {"an id that is no integer", "{\"ids\":[1,2.5]}", 500, nullptr, 3, nullptr},
+        {"an id that is no number", "{\"ids\":[1,\"2\"]}", 400, nullptr, 3, nullptr},
+        {"an id that is no integer", "{\"ids\":[1,2.5]}", 400, nullptr, 3, nullptr},
     };
     for (const auto& c : cases) {
         Api api;
