@@ -382,8 +382,11 @@ def main():
                         help="the crafter's pattern or the dense drawing of crossing shapes")
     parser.add_argument("--requests", type=int, default=10000)
     parser.add_argument("--clients", type=int, default=8)
-    parser.add_argument("--pause", type=float, default=5.5,
-                        help="the 9th client's pause in seconds (longer than the keep-alive time-out)")
+    # The server states 5 s and keeps an idle connection a second longer, so
+    # that a client reusing it at the stated time is served; a pause of 7 s
+    # finds it closed, never closing.
+    parser.add_argument("--pause", type=float, default=7.0,
+                        help="the 9th client's pause in seconds (longer than the server keeps an idle connection)")
     parser.add_argument("--samples", type=int, default=20,
                         help="GET /doc and GET /paths requests timed one at a time in the first two parts")
     parser.add_argument("--xvfb", action="store_true", help="run under xvfb-run instead of offscreen")
