@@ -250,6 +250,32 @@ std::string ToSVG_path(const TKV_Path& shape, bool Skip_M) {
     return text;
 }
 
+namespace {
+
+// The first and last points of the arc as ToSVG_path writes it.
+std::pair<TPointF, TPointF> arcTextEnds(const TKV_Path& arc) {
+    if (const std::optional<std::vector<TCubicPiece>> pieces = arcPieces(arc); pieces && !pieces->empty())
+        return {pieces->front().Start, pieces->back().End};
+    std::optional<TPointF> first;
+    TPointF last;
+    for (const TPathPoint& p : arc.FData.points()) {
+        if (p.Kind == TPathPointKind::Close) continue;
+        if (!first) first = p.Point;
+        last = p.Point;
+    }
+    return {first.value_or(arc.FStartPt), first ? last : arc.FEndPt};
+}
+
+} // namespace
+
+TPointF svgChainStart(const TKV_Path& shape) {
+    return shape.FShapeType == ShapeTypes::Arc ? arcTextEnds(shape).first : shape.FStartPt;
+}
+
+TPointF svgChainEnd(const TKV_Path& shape) {
+    return shape.FShapeType == ShapeTypes::Arc ? arcTextEnds(shape).second : shape.FEndPt;
+}
+
 std::string svgDocumentText(const pugi::xml_document& doc) {
     StringWriter writer;
     doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);

@@ -63,5 +63,10 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
 // type gives only the move.
 std::string ToSVG_path(const TKV_Path& shape, bool Skip_M);
 
+// Where the path text of ToSVG_path begins and ends for the shape: a chain
+// leaves out a piece's move only where it begins where the last one ended.
+TPointF svgChainStart(const TKV_Path& shape);
+TPointF svgChainEnd(const TKV_Path& shape);
+
 // The document as the export writes it: XML declaration, two-blank indent, UTF-8.
 std::string svgDocumentText(const pugi::xml_document& doc);
