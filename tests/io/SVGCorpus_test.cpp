@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -168,15 +170,51 @@ struct TOutcome {
     std::string reason;
 };
 
+// The file without its text elements (texts are outlined in the program's
+// own font at size 10, so they are compared apart).
+QByteArray withoutTexts(const QByteArray& svg) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(svg.constData(), std::size_t(svg.size()))) return svg;
+    std::vector<pugi::xml_node> texts;
+    struct TCollect : pugi::xml_tree_walker {
+        std::vector<pugi::xml_node>* Out = nullptr;
+        bool for_each(pugi::xml_node& n) override {
+            if (std::string_view(n.name()) == "text") Out->push_back(n);
+            return true;
+        }
+    } collect;
+    collect.Out = &texts;
+    doc.traverse(collect);
+    for (pugi::xml_node n : texts) n.parent().remove_child(n);
+    std::ostringstream out;
+    doc.save(out);
+    return QByteArray::fromStdString(out.str());
+}
+
+TOutcome compareText(const QByteArray& original, const std::string& name, const QTemporaryDir& dir, int index);
+
 TOutcome compareOne(const QString& path, const QTemporaryDir& dir, int index) {
-    TOutcome o;
-    o.file = QFileInfo(path).fileName().toStdString();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
+        TOutcome o;
+        o.file = QFileInfo(path).fileName().toStdString();
         o.status = "skipped";
         return o;
     }
     const QByteArray original = f.readAll();
+    TOutcome o = compareText(original, QFileInfo(path).fileName().toStdString(), dir, index);
+    if (o.off && original.contains("<text")) {
+        const TOutcome bare = compareText(withoutTexts(original), o.file, dir, index + 1000);
+        if (!bare.off) o.reason = "texts only (outlined in the program's font at size 10, not the file's)";
+        else o.reason += "; without its texts still off: on ink " + std::to_string(bare.onInk * 100) + " %, extent " +
+                         std::to_string(bare.extent * 100) + " %";
+    }
+    return o;
+}
+
+TOutcome compareText(const QByteArray& original, const std::string& name, const QTemporaryDir& dir, int index) {
+    TOutcome o;
+    o.file = name;
     TShapeList doc(nullptr, "en");
     TSVGImportResult read = readSVGShapes(original, false, TSVGImportStyle{}, doc);
     if (!read.Ok) {
@@ -246,8 +284,10 @@ TOutcome compareOne(const QString& path, const QTemporaryDir& dir, int index) {
     for (int y = 0; y < ours.H; ++y)
         for (int x = 0; x < ours.W; ++x) {
             if (!ours.at(x, y)) continue;
+            // The reference is cut at its canvas: beyond it, the way out counts on top.
             const int X = int(std::lround(x + dx)), Y = int(std::lround(y + dy));
-            away.push_back(X >= 0 && Y >= 0 && X < ref.W && Y < ref.H ? dist[std::size_t(Y * ref.W + X)] : float(size));
+            const int cx = std::clamp(X, 0, ref.W - 1), cy = std::clamp(Y, 0, ref.H - 1);
+            away.push_back(dist[std::size_t(cy * ref.W + cx)] + float(std::hypot(X - cx, Y - cy)));
         }
     std::sort(away.begin(), away.end());
     o.onInk = away.empty() ? 0.0 : away[std::size_t(0.99 * double(away.size() - 1))] / size;
