@@ -228,9 +228,12 @@ TShapeExportResult exportShapesToText(TShapeList& document, const TShapeExportSe
                 // Pieces join within kChainJoinDistance, but a piece written
                 // on from the last one's end would be moved by the gap: it
                 // opens with its own move unless it starts where that ended.
-                const bool runsOn = prev && calcDistance(textEnd, svgChainStart(*shape)) <= kChainSamePointMm;
-                text += ToSVG_path(*shape, runsOn);
-                textEnd = svgChainEnd(*shape);
+                if (svg) {
+                    const TSvgChainPiece piece = svgChainPiece(*shape);
+                    const bool runsOn = prev && calcDistance(textEnd, piece.Start) <= kChainSamePointMm;
+                    text += runsOn ? piece.RunningOn : piece.WithMove;
+                    textEnd = piece.End;
+                }
                 ++count;
                 if (!svg) toDXF(*shape);
                 if (next) {
