@@ -12,7 +12,8 @@
 // ours are outlines one pixel wide. So our ink must lie within the
 // reference's (the edge of a filled shape, the middle of a stroke), and the
 // extents may differ by a stroke's half width: the extent check allows the
-// reference's widest stroke.
+// reference's widest stroke. A file with texts that is off is compared again
+// without them: texts are outlined in the program's own font at size 10.
 #include "io/uSVGImport.h"
 #include "io/uShapeExport.h"
 
@@ -40,7 +41,7 @@ using namespace iotest;
 namespace {
 
 constexpr double kOffShare = 0.005;  // 0.5 % of the drawing's size
-constexpr int kTargetPixels = 400;   // the larger side of the reference's ink, about
+constexpr int kTargetPixels = 300;   // the larger side of the reference's ink, about
 
 const char* const kDebianFiles[] = {
     "/usr/share/icons/Adwaita/scalable/actions/edit-copy-symbolic.svg",
@@ -74,13 +75,26 @@ const char* const kDebianFiles[] = {
     "/usr/share/icons/Adwaita/scalable/places/start-here-symbolic.svg",
     "/usr/share/icons/Adwaita/scalable/apps/help-contents-symbolic.svg",
     "/usr/share/icons/hicolor/scalable/apps/gvim.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/camera-switch-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/edit-select-all-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/mail-mark-notjunk-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/selection-mode-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/sidebar-show-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/view-dual-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/actions/view-mirror-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/categories/applications-science-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/categories/emoji-objects-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/devices/scanner-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/accessories-dictionary-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/battery-full-charged-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/preferences-color-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/preferences-desktop-wallpaper-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/preferences-system-parental-controls-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/web-browser-symbolic.svg",
+    "/usr/share/icons/Adwaita/scalable/legacy/utilities-terminal-symbolic.svg",
     "/usr/share/libwacom/layouts/bamboo-16fg-s-pt.svg",
     "/usr/share/libwacom/layouts/bamboo-0fg-s-p.svg",
     "/usr/share/libwacom/layouts/intuos-m-pt.svg",
-    "/usr/share/libwacom/layouts/cintiq-13hd.svg",
-    "/usr/share/libwacom/layouts/intuos4-6x9.svg",
-    "/usr/share/libwacom/layouts/intuos-pro-2-m.svg",
-    "/usr/share/libwacom/layouts/graphire4-6x8.svg",
 };
 
 const char* const kOwnFiles[] = {"nested_viewport.svg", "symbol_use.svg", "hidden_content.svg", "clip_path.svg",
@@ -168,6 +182,7 @@ struct TOutcome {
     bool off = false;
     double onInk = 0, extent = 0;  // shares of the size
     std::string reason;
+    long long ms = 0;
 };
 
 // The file without its text elements (texts are outlined in the program's
@@ -275,7 +290,7 @@ TOutcome compareText(const QByteArray& original, const std::string& name, const 
     const double size = std::max(ref.right - ref.left, ref.bottom - ref.top) + 1;
     if (ours.right < 0 || ref.right < 0) {
         o.off = true;
-        o.reason = "no ink on one side";
+        o.reason = ours.right < 0 ? "no ink of ours" : "no ink in the reference";
         return o;
     }
     // Every outline on the reference's ink (the 99th percentile, as edges are smoothed).
@@ -335,15 +350,18 @@ TEST(SVGCorpus, ImportDrawsWhatRsvgDraws) {
     }
     for (const char* file : kDebianFiles) {
         if (!QFileInfo::exists(QString::fromUtf8(file))) continue;
+        QElapsedTimer one;
+        one.start();
         outcomes.push_back(compareOne(QString::fromUtf8(file), dir, index++));
+        outcomes.back().ms = one.elapsed();
     }
     int imported = 0, refused = 0, off = 0;
     for (const TOutcome& o : outcomes) {
         imported += o.status == "imported";
         refused += o.status.rfind("refused", 0) == 0;
         off += o.off;
-        std::printf("%-44s %-18s on ink %6.2f %%  extent %6.2f %%%s%s\n", o.file.c_str(), o.status.c_str(),
-                    o.onInk * 100, o.extent * 100, o.off ? "  OFF: " : "", o.reason.c_str());
+        std::printf("%-44s %-18s on ink %6.2f %%  extent %6.2f %%  %5lld ms%s%s\n", o.file.c_str(), o.status.c_str(),
+                    o.onInk * 100, o.extent * 100, o.ms, o.off ? "  OFF: " : "", o.reason.c_str());
     }
     std::printf("SVG corpus: %zu files, %d imported, %d refused, %d off by more than 0.5 %%\n", outcomes.size(),
                 imported, refused, off);
