@@ -195,6 +195,9 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
             text = interfaceSettings.format(QStringLiteral("svgImportTooManyCrossings"),
                                                  {kMaxSvgImportCrossings});
             break;
+        case TSVGImportRefusal::ClipPathsIgnored:
+            text = interfaceSettings.format(QStringLiteral("svgImportClipPathsIgnored"), {int(value)});
+            break;
         }
         show(TExchangeMessageKind::Warning, text);
     };

@@ -52,8 +52,22 @@ void addDXFLine(QStringList& DxfR12, TPointF P1, TPointF P2, const QString& Laye
 }
 
 void addIntervalsToDXF(const TKV_Path& shape, QStringList& DxfR12, const QString& LayerName, bool FlipYAixis) {
-    for (const TRectF& segment : shape.getIntervals(false))
-        addDXFLine(DxfR12, segment.topLeft(), segment.bottomRight(), LayerName, FlipYAixis);
+    const TPathData lines = finelyFlattened(trueShapeCurve(shape), kExportCurveMm);
+    TPointF current, start;
+    for (const TPathPoint& p : lines.points()) {
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo: current = start = p.Point; break;
+        case TPathPointKind::LineTo:
+        case TPathPointKind::CurveTo:
+            addDXFLine(DxfR12, current, p.Point, LayerName, FlipYAixis);
+            current = p.Point;
+            break;
+        case TPathPointKind::Close:
+            if (!(current == start)) addDXFLine(DxfR12, current, start, LayerName, FlipYAixis);
+            current = start;
+            break;
+        }
+    }
 }
 
 void addToDXF(const TKV_Path& shape, QStringList* DxfR12, TDXFR14Writer* DxfR14, bool ConvertHolesToDots,

@@ -29,7 +29,9 @@ QByteArray dxfR12FileText(const QStringList& DxfR12);
 // One legacy LINE: layer, then X and Y of both ends ("%.3f"; Y negated with FlipYAixis).
 void addDXFLine(QStringList& DxfR12, TPointF P1, TPointF P2, const QString& LayerName, bool FlipYAixis);
 
-// One legacy LINE per segment of the shape's outline flattened with 0.25, in order.
+// One legacy LINE per segment of the shape's true curve (trueShapeCurve)
+// flattened within kExportCurveMm, in order: release 12 has no curve that
+// could carry a Bezier curve or an ellipse.
 void addIntervalsToDXF(const TKV_Path& shape, QStringList& DxfR12, const QString& LayerName, bool FlipYAixis);
 
 // Writes one shape to exactly one of the two outputs (the other is null).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -124,27 +125,119 @@ TPathData exactArcPath(const TKV_Path& arc) {
     return path;
 }
 
+namespace {
+
+// The parameter (degrees) of a point on c + (rx cos t, ry sin t).
+double parameterOf(TPointF p, TPointF c, double rx, double ry) {
+    const double x = (double(p.X) - c.X) / rx, y = (double(p.Y) - c.Y) / ry;
+    return std::atan2(y, x) * 180.0 / std::numbers::pi;
+}
+
+// Largest distance of one cubic of a circle's arc of angle phi (radians) from
+// the circle of radius 1, the handles 4/3 tan(phi/4) long.
+double cubicArcError(double phi) {
+    const double s = std::sin(phi / 4.0), c = std::cos(phi / 4.0);
+    return 2.0 / 27.0 * std::pow(s, 6) / (c * c);
+}
+
+} // namespace
+
+void appendTrueArc(TPathData& path, double cx, double cy, double rx, double ry, double t0Deg, double sweepDeg,
+                   double turnDeg) {
+    if (!std::isfinite(cx + cy + rx + ry + t0Deg + sweepDeg + turnDeg)) return;
+    sweepDeg = std::clamp(sweepDeg, -360.0, 360.0);
+    const double k = std::numbers::pi / 180.0;
+    const double sweep = sweepDeg * k;
+    if (std::fabs(sweep) < 1e-10) return;
+    // An ellipse is an affine image of a circle: its cubics stray by at most
+    // the larger radius times the circle's error.
+    const double rmax = std::max(std::fabs(rx), std::fabs(ry));
+    int n = std::max(1, int(std::ceil(std::fabs(sweepDeg) / 90.0 - 1e-9)));
+    while (n < 4096 && rmax * cubicArcError(std::fabs(sweep) / n) > kExportCurveMm) ++n;
+    const double ct = std::cos(turnDeg * k), st = std::sin(turnDeg * k);
+    auto place = [&](double x, double y) {
+        return TPointF(float(cx + x * ct - y * st), float(cy + x * st + y * ct));
+    };
+    const double step = sweep / n, h = 4.0 / 3.0 * std::tan(step / 4.0);
+    double t = t0Deg * k;
+    const TPointF first = place(rx * std::cos(t), ry * std::sin(t));
+    if (path.isEmpty()) path.moveTo(first);
+    else path.lineTo(first);
+    for (int i = 0; i < n; ++i) {
+        const double t1 = t0Deg * k + step * (i + 1);
+        const double c0 = std::cos(t), s0 = std::sin(t), c1 = std::cos(t1), s1 = std::sin(t1);
+        // The tangent at t: (-rx sin t, ry cos t).
+        path.curveTo(place(rx * c0 - h * rx * s0, ry * s0 + h * ry * c0),
+                     place(rx * c1 + h * rx * s1, ry * s1 - h * ry * c1), place(rx * c1, ry * s1));
+        t = t1;
+    }
+}
+
 std::optional<TPathData> arcCubicPath(const TKV_Path& arc) {
     if (arc.FShapeType != ShapeTypes::Arc) return std::nullopt;
-    if (std::fabs(arc.FWidth) == std::fabs(arc.FHeight)) {
-        std::unique_ptr<TKV_Path> last = arc.createCopy();
-        std::vector<std::unique_ptr<TKV_Path>> cut = last->splitArc();
-        cut.push_back(std::move(last));
-        TPathData path;
-        for (const std::unique_ptr<TKV_Path>& piece : cut) {
-            piece->convertArcToBezier();
-            if (piece->FShapeType != ShapeTypes::Bezier) {
-                path.clear();
-                break;
-            }
-            if (path.isEmpty()) path.moveTo(piece->FStartPt);
-            path.curveTo(piece->FBezierCp1, piece->FBezierCp2, piece->FEndPt);
-        }
-        if (!path.isEmpty() && followsDrawnOutline(path, arc)) return path;
-    }
-    TPathData exact = exactArcPath(arc);
-    if (!exact.isEmpty() && followsDrawnOutline(exact, arc)) return exact;
+    const double rx = arc.FWidth, ry = arc.FHeight;
+    if (!(rx != 0.0) || !(ry != 0.0)) return std::nullopt;
+    TPathData path;
+    appendTrueArc(path, arc.FCenter.X, arc.FCenter.Y, rx, ry, parameterOf(arc.FStartPt, arc.FCenter, rx, ry),
+                  arc.FSweepAngle);
+    if (!path.isEmpty() && followsDrawnOutline(path, arc)) return path;
     return std::nullopt;
+}
+
+TPathData trueShapeCurve(const TKV_Path& shape) {
+    TPathData path;
+    if (shape.FShapeType == ShapeTypes::Line) {
+        path.moveTo(shape.FStartPt);
+        path.lineTo(shape.FEndPt);
+        return path;
+    }
+    if (shape.FShapeType == ShapeTypes::Bezier) {
+        path.moveTo(shape.FStartPt);
+        path.curveTo(shape.FBezierCp1, shape.FBezierCp2, shape.FEndPt);
+        return path;
+    }
+    if (shape.FShapeType == ShapeTypes::Arc) {
+        if (std::optional<TPathData> arc = arcCubicPath(shape)) return *arc;
+    } else if (shape.FShapeType == ShapeTypes::Ellipse) {
+        if (const std::optional<double> turn = ellipseTurnAsDrawn(shape)) {
+            appendTrueArc(path, shape.FCenter.X, shape.FCenter.Y, shape.FWidth / 2.0, shape.FHeight / 2.0, 180.0,
+                          360.0, *turn);
+            path.closePath();
+            return path;
+        }
+    }
+    return shape.FData;
+}
+
+TPathData finelyFlattened(const TPathData& path, double tolerance) {
+    TPathData out;
+    const auto& pts = path.points();
+    TPointF current;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const TPathPoint& p = pts[i];
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo: out.moveTo(p.Point); break;
+        case TPathPointKind::LineTo: out.lineTo(p.Point); break;
+        case TPathPointKind::Close: out.closePath(); break;
+        case TPathPointKind::CurveTo: {
+            if (i + 2 >= pts.size()) return out;
+            const TPointF a = current, b = p.Point, c = pts[i + 1].Point, d = pts[i + 2].Point;
+            // |B''| <= 6 max(|a - 2b + c|, |b - 2c + d|); a chord over dt
+            // strays by at most |B''| dt^2 / 8.
+            const double m = 6.0 * std::max(std::hypot(double(a.X) - 2.0 * b.X + c.X, double(a.Y) - 2.0 * b.Y + c.Y),
+                                            std::hypot(double(b.X) - 2.0 * c.X + d.X, double(b.Y) - 2.0 * c.Y + d.Y));
+            const double want = std::ceil(std::sqrt(m / (8.0 * std::max(tolerance, 1e-6))));
+            const int n = int(std::clamp(std::isfinite(want) ? want : 1.0, 1.0, double(TPathData::kMaxLinesPerCurve)));
+            for (int j = 1; j < n; ++j) out.lineTo(cubicAt(a, b, c, d, double(j) / n));
+            out.lineTo(d);
+            i += 2;
+            current = d;
+            continue;
+        }
+        }
+        current = out.currentPoint();
+    }
+    return out;
 }
 
 std::optional<double> ellipseTurnAsDrawn(const TKV_Path& ellipse) {

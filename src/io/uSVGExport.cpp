@@ -217,16 +217,18 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
     setStrokeForSVG(e, strokeColour.value_or(shape.FColor), shape.FThickness, true);
 }
 
-std::string ToSVG_path(const TKV_Path& shape, bool Skip_M) {
-    std::string text;
-    if (!Skip_M) text = cat("M", pointText(shape.FStartPt), " ");
+TSvgChainPiece svgChainPiece(const TKV_Path& shape) {
+    TSvgChainPiece piece;
+    piece.Start = shape.FStartPt;
+    piece.End = shape.FEndPt;
     const QString& type = shape.FShapeType;
+    const std::string move = cat("M", pointText(shape.FStartPt), " ");
     if (type == ShapeTypes::Line) {
-        text += cat("L", pointText(shape.FEndPt), " ");
+        piece.RunningOn = cat("L", pointText(shape.FEndPt), " ");
     } else if (type == ShapeTypes::Bezier) {
-        text += cat("C", pointText(shape.FBezierCp1), " ", pointText(shape.FBezierCp2), " ", pointText(shape.FEndPt), " ");
+        piece.RunningOn =
+            cat("C", pointText(shape.FBezierCp1), " ", pointText(shape.FBezierCp2), " ", pointText(shape.FEndPt), " ");
     } else if (type == ShapeTypes::Arc) {
-        text.clear();
         const std::optional<std::vector<TCubicPiece>> pieces = arcPieces(shape);
         if (!pieces) {
             // The drawn outline, continuing the chain from the arc's start.
@@ -234,20 +236,38 @@ std::string ToSVG_path(const TKV_Path& shape, bool Skip_M) {
             for (const TPathPoint& p : shape.FData.points()) {
                 if (p.Kind == TPathPointKind::Close) continue;
                 if (first) {
-                    if (!Skip_M) text += cat("M", pointText(p.Point, 4), " ");
+                    piece.WithMove = cat("M", pointText(p.Point, 4), " ");
+                    piece.Start = p.Point;
                     first = false;
                 } else {
-                    text += cat("L", pointText(p.Point, 4), " ");
+                    const std::string line = cat("L", pointText(p.Point, 4), " ");
+                    piece.WithMove += line;
+                    piece.RunningOn += line;
                 }
+                piece.End = p.Point;
             }
-            return text;
+            return piece;
         }
-        for (const TCubicPiece& piece : *pieces) {
-            if (!Skip_M) text += cat("M", pointText(piece.Start, 4), " ");
-            text += cat("C", pointText(piece.Cp1, 4), " ", pointText(piece.Cp2, 4), " ", pointText(piece.End, 4), " ");
+        // Every cubic opens with its own move unless the piece runs on.
+        for (const TCubicPiece& c : *pieces) {
+            const std::string curve =
+                cat("C", pointText(c.Cp1, 4), " ", pointText(c.Cp2, 4), " ", pointText(c.End, 4), " ");
+            piece.WithMove += cat("M", pointText(c.Start, 4), " ", curve);
+            piece.RunningOn += curve;
         }
+        if (!pieces->empty()) {
+            piece.Start = pieces->front().Start;
+            piece.End = pieces->back().End;
+        }
+        return piece;
     }
-    return text;
+    piece.WithMove = move + piece.RunningOn;
+    return piece;
+}
+
+std::string ToSVG_path(const TKV_Path& shape, bool Skip_M) {
+    TSvgChainPiece piece = svgChainPiece(shape);
+    return Skip_M ? std::move(piece.RunningOn) : std::move(piece.WithMove);
 }
 
 std::string svgDocumentText(const pugi::xml_document& doc) {

@@ -63,5 +63,15 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
 // type gives only the move.
 std::string ToSVG_path(const TKV_Path& shape, bool Skip_M);
 
+// The path text of a chained piece both ways (ToSVG_path with and without
+// its moves) and where it begins and ends: a chain leaves out a piece's move
+// only where it begins where the last one ended. Works the arc out once.
+struct TSvgChainPiece {
+    std::string WithMove;   // ToSVG_path(shape, false)
+    std::string RunningOn;  // ToSVG_path(shape, true)
+    TPointF Start, End;
+};
+TSvgChainPiece svgChainPiece(const TKV_Path& shape);
+
 // The document as the export writes it: XML declaration, two-blank indent, UTF-8.
 std::string svgDocumentText(const pugi::xml_document& doc);

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -466,22 +467,132 @@ pugi::xml_node useTarget(const TSVGImportWalk& walk, pugi::xml_node use) {
     return found == walk.ElementsById->end() ? pugi::xml_node() : found->second;
 }
 
-// A symbol's viewBox onto the use's width and height, as the root's is
-// onto the page; the identity when either is missing.
-TPathMatrix symbolMatrix(pugi::xml_node symbol, pugi::xml_node use) {
-    const pugi::xml_attribute viewBox = symbol.attribute("viewBox");
-    if (!viewBox) return {};
+// The four numbers of a viewBox; none unless all are numbers.
+std::optional<std::array<double, 4>> viewBoxOf(pugi::xml_node node) {
+    const pugi::xml_attribute viewBox = node.attribute("viewBox");
+    if (!viewBox) return std::nullopt;
     const std::vector<std::string_view> v = splitAtSeparators(viewBox.value());
-    if (v.size() < 4) return {};
-    const std::optional<double> vx = plainNumber(v[0]), vy = plainNumber(v[1]), vw = plainNumber(v[2]),
-                                vh = plainNumber(v[3]);
-    const double w = attrLength(use, "width", 0.0), h = attrLength(use, "height", 0.0);
-    if (!vx || !vy || !vw || !vh || !(*vw > 0.0) || !(*vh > 0.0) || !(w > 0.0) || !(h > 0.0)) return {};
-    double sx = w / *vw, sy = h / *vh;
-    const std::string_view align = symbol.attribute("preserveAspectRatio").value();
-    if (align.find("none") == std::string_view::npos)
-        sx = sy = align.find("slice") != std::string_view::npos ? std::max(sx, sy) : std::min(sx, sy);
-    return TPathMatrix::translation(-*vx, -*vy).then(TPathMatrix::scaling(sx, sy));
+    if (v.size() < 4) return std::nullopt;
+    std::array<double, 4> out{};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> n = plainNumber(v[std::size_t(i)]);
+        if (!n) return std::nullopt;
+        out[std::size_t(i)] = *n;
+    }
+    return out;
+}
+
+// A length of a viewport: a percentage of the given extent, else attrLength.
+double viewportLength(pugi::xml_node node, const char* name, double def, double extent) {
+    const pugi::xml_attribute a = node.attribute(name);
+    if (!a) return def;
+    std::string_view text = a.value();
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.back() == '%') {
+        size_t i = 0;
+        skipBlanks(text, i);
+        double v = 0.0;
+        if (scanSvgNumber(text, i, v)) {
+            skipBlanks(text, i);
+            if (i + 1 == text.size()) return v / 100.0 * extent;
+        }
+        return def;
+    }
+    return attrLength(node, name, def);
+}
+
+// The value of a presentation property: the style attribute's declaration
+// wins over the attribute of that name; none when neither gives one.
+std::optional<std::string> propertyOf(pugi::xml_node node, std::string_view name) {
+    std::optional<std::string> found;
+    const std::string_view style = node.attribute("style").value();
+    size_t i = 0;
+    while (i < style.size()) {
+        size_t end = style.find(';', i);
+        if (end == std::string_view::npos) end = style.size();
+        const std::string_view decl = style.substr(i, end - i);
+        const size_t colon = decl.find(':');
+        if (colon != std::string_view::npos) {
+            std::string_view key = decl.substr(0, colon), value = decl.substr(colon + 1);
+            while (!key.empty() && isBlank(key.front())) key.remove_prefix(1);
+            while (!key.empty() && isBlank(key.back())) key.remove_suffix(1);
+            while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+            while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
+            if (key == name) found = std::string(value);  // the last declaration wins
+        }
+        i = end + 1;
+    }
+    if (found) return found;
+    const std::string attributeName(name);
+    if (const pugi::xml_attribute a = node.attribute(attributeName.c_str())) {
+        std::string_view value = a.value();
+        while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+        while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+// Whether the element is cut by a clip path or a mask.
+bool isClipped(pugi::xml_node node) {
+    for (const char* name : {"clip-path", "mask"}) {
+        const std::optional<std::string> v = propertyOf(node, name);
+        if (v && *v != "none" && !v->empty()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<TPathMatrix> viewBoxToViewport(double vx, double vy, double vw, double vh, double x, double y,
+                                             double w, double h, std::string_view preserveAspectRatio) {
+    if (!(vw > 0.0) || !(vh > 0.0) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
+    double sx = w / vw, sy = h / vh;
+    double tx = x - vx * sx, ty = y - vy * sy;
+    std::vector<std::string_view> words = splitAtSeparators(preserveAspectRatio);
+    if (!words.empty() && words.front() == "defer") words.erase(words.begin());
+    const std::string_view align = words.empty() ? std::string_view("xMidYMid") : words[0];
+    if (align != "none") {
+        const bool slice = words.size() > 1 && words[1] == "slice";
+        const double scale = slice ? std::max(sx, sy) : std::min(sx, sy);
+        sx = sy = scale;
+        // Where the scaled box sits in the viewport along each axis.
+        auto offset = [&align](std::string_view minKey, std::string_view maxKey, double room) {
+            if (align.find(minKey) != std::string_view::npos) return 0.0;
+            if (align.find(maxKey) != std::string_view::npos) return room;
+            return room / 2.0;
+        };
+        tx = x + offset("xMin", "xMax", w - vw * scale) - vx * scale;
+        ty = y + offset("YMin", "YMax", h - vh * scale) - vy * scale;
+    }
+    TPathMatrix m = TPathMatrix::scaling(sx, sy);
+    return m.then(TPathMatrix::translation(tx, ty));
+}
+
+bool isDisplayNone(pugi::xml_node node) {
+    const std::optional<std::string> v = propertyOf(node, "display");
+    return v && *v == "none";
+}
+
+std::optional<bool> ownVisibilityHidden(pugi::xml_node node) {
+    const std::optional<std::string> v = propertyOf(node, "visibility");
+    if (!v || *v == "inherit" || v->empty()) return std::nullopt;
+    return *v == "hidden" || *v == "collapse";
+}
+
+namespace {
+
+// A symbol's viewBox onto the use's width and height (100 % of the viewport
+// when missing), aligned as the symbol's preserveAspectRatio says; the
+// identity without a viewBox.
+TPathMatrix symbolMatrix(const TSVGImportWalk& walk, pugi::xml_node symbol, pugi::xml_node use) {
+    const std::optional<std::array<double, 4>> box = viewBoxOf(symbol);
+    if (!box) return {};
+    const double w = viewportLength(use, "width", walk.ViewportWidth, walk.ViewportWidth);
+    const double h = viewportLength(use, "height", walk.ViewportHeight, walk.ViewportHeight);
+    return viewBoxToViewport((*box)[0], (*box)[1], (*box)[2], (*box)[3], 0.0, 0.0, w, h,
+                             symbol.attribute("preserveAspectRatio").value())
+        .value_or(TPathMatrix());
 }
 
 } // namespace
@@ -497,11 +608,18 @@ void drawUse(TSVGImportWalk& walk, pugi::xml_node use, int groupId, std::vector<
     // x and y move the content after the use's own transform (already on the stack).
     stack.push_back(TPathMatrix::translation(attrLength(use, "x", 0.0), attrLength(use, "y", 0.0)));
     if (std::string_view(target.name()) == "symbol") {
-        stack.push_back(symbolMatrix(target, use));
+        stack.push_back(symbolMatrix(walk, target, use));
+        const double outerWidth = walk.ViewportWidth, outerHeight = walk.ViewportHeight;
+        if (const std::optional<std::array<double, 4>> box = viewBoxOf(target)) {
+            walk.ViewportWidth = (*box)[2];
+            walk.ViewportHeight = (*box)[3];
+        }
         // The symbol's own transform, if any, comes between.
         if (const pugi::xml_attribute t = target.attribute("transform"))
             stack.push_back(parseTransformMatrix(t.value(), &walk.Warnings));
         for (pugi::xml_node child : target.children()) importSvgElements(walk, child, groupId, stack, depth + 1);
+        walk.ViewportWidth = outerWidth;
+        walk.ViewportHeight = outerHeight;
         if (target.attribute("transform")) stack.pop_back();
         stack.pop_back();
     } else {
@@ -517,11 +635,49 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
     if (walk.Pieces > kMaxSvgImportShapes || walk.Points > kMaxSvgImportPoints) return;
     bool pushed = false;
     const std::string_view name = node.type() == pugi::node_element ? node.name() : std::string_view();
+    // Hidden content draws nothing, as a browser shows it.
+    if (node.type() == pugi::node_element && isDisplayNone(node)) return;
+    const bool outerHidden = walk.Hidden;
+    const double outerWidth = walk.ViewportWidth, outerHeight = walk.ViewportHeight;
+    int pushedViewport = 0;
     if (node.type() == pugi::node_element) {
+        walk.Hidden = ownVisibilityHidden(node).value_or(walk.Hidden);
+        if (isClipped(node)) ++walk.ClippedElements;
         if (const pugi::xml_attribute t = node.attribute("transform")) {
             stack.push_back(parseTransformMatrix(t.value(), &walk.Warnings));
             pushed = true;
         }
+        if (name == "svg") {
+            // A viewport of its own: its viewBox onto its x, y, width and height.
+            const double x = viewportLength(node, "x", 0.0, outerWidth), y = viewportLength(node, "y", 0.0, outerHeight);
+            const double w = viewportLength(node, "width", outerWidth, outerWidth);
+            const double h = viewportLength(node, "height", outerHeight, outerHeight);
+            // A viewport without area shows nothing.
+            if (!(w > 0.0) || !(h > 0.0)) {
+                if (pushed) stack.pop_back();
+                walk.Hidden = outerHidden;
+                return;
+            }
+            stack.push_back(TPathMatrix::translation(x, y));
+            ++pushedViewport;
+            walk.ViewportWidth = w;
+            walk.ViewportHeight = h;
+            if (const std::optional<std::array<double, 4>> box = viewBoxOf(node)) {
+                if (const std::optional<TPathMatrix> m =
+                        viewBoxToViewport((*box)[0], (*box)[1], (*box)[2], (*box)[3], 0.0, 0.0, w, h,
+                                          node.attribute("preserveAspectRatio").value())) {
+                    stack.push_back(*m);
+                    ++pushedViewport;
+                    walk.ViewportWidth = (*box)[2];
+                    walk.ViewportHeight = (*box)[3];
+                }
+            }
+        } else if (name == "use") {
+            // Its content may be visible though the use is not.
+            drawUse(walk, node, groupId, stack, depth);
+        }
+    }
+    if (node.type() == pugi::node_element && !walk.Hidden) {
         if (name == "path") {
             if (const pugi::xml_attribute d = node.attribute("d")) {
                 TPathData path;
@@ -571,8 +727,6 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                     addOutline(walk, std::move(path), groupId, stack);
                 }
             }
-        } else if (name == "use") {
-            drawUse(walk, node, groupId, stack, depth);
         } else if (name == "text") {
             // Bounded before anything is outlined: a character takes at most
             // four bytes, so this many bytes hold every text the budget allows.
@@ -601,14 +755,16 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
     }
 
     // A text's parts (tspan, nested texts) were outlined with it.
-    if (name == "text") {
-        if (pushed) stack.pop_back();
-        return;
+    if (name != "text") {
+        const int childGroupId = walk.Ids.getNextID();
+        if (depth < kMaxSvgNesting && !isUndrawnContainer(name))
+            for (pugi::xml_node child : node.children()) importSvgElements(walk, child, childGroupId, stack, depth + 1);
     }
-    const int childGroupId = walk.Ids.getNextID();
-    if (depth < kMaxSvgNesting && !isUndrawnContainer(name))
-        for (pugi::xml_node child : node.children()) importSvgElements(walk, child, childGroupId, stack, depth + 1);
-
+    // A hidden nested viewport pushed nothing; the children were still read.
+    for (; pushedViewport > 0; --pushedViewport) stack.pop_back();
+    walk.ViewportWidth = outerWidth;
+    walk.ViewportHeight = outerHeight;
+    walk.Hidden = outerHidden;
     if (pushed) stack.pop_back();
 }
 
@@ -652,8 +808,19 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
     walk.HeightFactor = units.Y;
     walk.ElementsById = &elementsById;
     walk.CountSegments = Explode;
+    // Sizes in percent refer to the root's viewport: its viewBox, else its size.
+    if (const std::optional<std::array<double, 4>> box = viewBoxOf(root); box && (*box)[2] > 0.0 && (*box)[3] > 0.0) {
+        walk.ViewportWidth = (*box)[2];
+        walk.ViewportHeight = (*box)[3];
+    } else {
+        walk.ViewportWidth = viewportLength(root, "width", 300.0, 300.0);
+        walk.ViewportHeight = viewportLength(root, "height", 150.0, 150.0);
+    }
+    walk.Hidden = ownVisibilityHidden(root).value_or(false);
+    if (isClipped(root)) ++walk.ClippedElements;
     std::vector<TPathMatrix> stack;
-    for (pugi::xml_node child : root.children()) importSvgElements(walk, child, ids.getNextID(), stack, 1);
+    if (!isDisplayNone(root))
+        for (pugi::xml_node child : root.children()) importSvgElements(walk, child, ids.getNextID(), stack, 1);
     result.FarOffElements = walk.FarOffElements;
     if (walk.Pieces > kMaxSvgImportShapes || walk.Points > kMaxSvgImportPoints) {
         result.TooManyShapes = true;
@@ -680,6 +847,7 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
     result.Ok = true;
     result.Warnings = std::move(walk.Warnings);
     result.UnreadPaths = walk.UnreadPaths;
+    result.ClippedElements = walk.ClippedElements;
     result.WidthFactor = units.X;
     result.HeightFactor = units.Y;
     return result;
@@ -731,8 +899,87 @@ void scaleShape(TKV_Path& s, const TPathMatrix& m, double k) {
 
 } // namespace
 
+namespace {
+
+// Grows the box by the points the cubic a..d passes, its ends and the
+// extremes where its derivative is zero along x or y.
+struct TBoxGrowth {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Any = false;
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!Any) {
+            Left = Right = x, Top = Bottom = y, Any = true;
+            return;
+        }
+        Left = std::min(Left, x), Right = std::max(Right, x), Top = std::min(Top, y), Bottom = std::max(Bottom, y);
+    }
+    void addCubic(TPointF a, TPointF b, TPointF c, TPointF d) {
+        add(a.X, a.Y);
+        add(d.X, d.Y);
+        auto at = [&](double t, double p0, double p1, double p2, double p3) {
+            const double u = 1.0 - t;
+            return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        };
+        for (int axis = 0; axis < 2; ++axis) {
+            const double p0 = axis ? a.Y : a.X, p1 = axis ? b.Y : b.X, p2 = axis ? c.Y : c.X, p3 = axis ? d.Y : d.X;
+            // B'(t) / 3 = A t^2 + B t + C.
+            const double A = -p0 + 3 * p1 - 3 * p2 + p3, B = 2 * (p0 - 2 * p1 + p2), C = p1 - p0;
+            std::vector<double> roots;
+            if (std::fabs(A) < 1e-12 * (std::fabs(B) + std::fabs(C) + 1e-300)) {
+                if (B != 0.0) roots.push_back(-C / B);
+            } else {
+                const double disc = B * B - 4 * A * C;
+                if (disc >= 0.0) {
+                    const double q = std::sqrt(disc);
+                    roots.push_back((-B + q) / (2 * A));
+                    roots.push_back((-B - q) / (2 * A));
+                }
+            }
+            for (double t : roots)
+                if (t > 0.0 && t < 1.0) add(at(t, a.X, b.X, c.X, d.X), at(t, a.Y, b.Y, c.Y, d.Y));
+        }
+    }
+    void addPath(const TPathData& path) {
+        const auto& pts = path.points();
+        TPointF current;  // a move alone adds nothing: only segments draw
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const TPathPoint& p = pts[i];
+            if (p.Kind == TPathPointKind::MoveTo) {
+                current = p.Point;
+            } else if (p.Kind == TPathPointKind::LineTo) {
+                add(current.X, current.Y);
+                add(p.Point.X, p.Point.Y);
+                current = p.Point;
+            } else if (p.Kind == TPathPointKind::CurveTo && i + 2 < pts.size()) {
+                addCubic(current, p.Point, pts[i + 1].Point, pts[i + 2].Point);
+                current = pts[i + 2].Point;
+                i += 2;
+            }
+        }
+    }
+};
+
+} // namespace
+
+TRectF importDrawnBox(const TShapeOwnerList& shapes) {
+    TBoxGrowth box;
+    for (const auto& s : shapes) {
+        if (s->FShapeType == ShapeTypes::Line) {
+            box.add(s->FStartPt.X, s->FStartPt.Y);
+            box.add(s->FEndPt.X, s->FEndPt.Y);
+        } else if (s->FShapeType == ShapeTypes::Bezier) {
+            box.addCubic(s->FStartPt, s->FBezierCp1, s->FBezierCp2, s->FEndPt);
+        } else {
+            box.addPath(s->FData);
+        }
+    }
+    if (!box.Any) return {};
+    return TRectF(float(box.Left), float(box.Top), float(box.Right), float(box.Bottom));
+}
+
 double importSizeMeasure(const TShapeOwnerList& shapes) {
-    const TRectF box = calcBoundaryOfShapes(pointersOf(shapes));
+    const TRectF box = importDrawnBox(shapes);
     if (box.width() > 0.0f) return box.width();
     if (box.height() > 0.0f) return box.height();
     return 0.0;
@@ -750,7 +997,7 @@ bool isImportSizeAllowed(const TShapeOwnerList& shapes, double requested) {
     if (!(requested > 0.0) || !(requested <= kMaxSvgImportSizeMm)) return false;
     const double measure = importSizeMeasure(shapes);
     if (!(measure > 0.0)) return true;  // nothing changes size
-    const TRectF box = calcBoundaryOfShapes(pointersOf(shapes));
+    const TRectF box = importDrawnBox(shapes);
     const double k = requested / measure;
     if (!(std::max(double(box.width()), double(box.height())) * k <= kMaxSvgImportSizeMm * (1.0 + kNumericZero)))
         return false;
@@ -897,6 +1144,7 @@ TSVGImportOutcome importSVG(const QString& FileName, bool Explode, const TSVGImp
     if (callbacks.Warn)
         for (const QString& w : read.Warnings) callbacks.Warn(w);
     if (read.FarOffElements > 0) refuse(TSVGImportRefusal::FarOffElements, double(read.FarOffElements));
+    if (read.ClippedElements > 0) refuse(TSVGImportRefusal::ClipPathsIgnored, double(read.ClippedElements));
     if (read.Shapes.empty()) {
         outcome.Status = TSVGImportStatus::NothingToImport;
         return outcome;

@@ -72,6 +72,10 @@ struct TSVGImportWalk {
     std::size_t Points = 0;               // outline points made so far (flattened curves count)
     int FarOffElements = 0;               // left out: beyond kMaxSvgImportCoordinate
     std::size_t TextCharacters = 0;       // characters of the texts outlined so far
+    bool Hidden = false;                  // visibility:hidden holds here (children may turn it off)
+    double ViewportWidth = 100.0;         // the nearest viewport in the user units of the
+    double ViewportHeight = 100.0;        // stack's top, for sizes given in percent
+    int ClippedElements = 0;              // elements drawn whole though a clip path cuts them
 };
 
 struct TSVGImportResult {
@@ -81,6 +85,7 @@ struct TSVGImportResult {
     int FarOffElements = 0; // elements left out for lying beyond kMaxSvgImportCoordinate
     QStringList Warnings;   // one per transform that was not understood
     int UnreadPaths = 0;
+    int ClippedElements = 0;    // elements with a clip path or mask, drawn whole
     double WidthFactor = 1.0;   // millimetres per user unit along x
     double HeightFactor = 1.0;  // and along y
     TShapeOwnerList Shapes; // the shapes made at once, then those made from the outlines
@@ -166,13 +171,33 @@ void applyTransformStack(const std::vector<TPathMatrix>& stack, TPathData& path)
 
 // ---- The walk ------------------------------------------------------------------
 
+// The matrix that maps a viewBox (vx, vy, vw, vh) onto a viewport at (x, y)
+// of size w by h as preserveAspectRatio says: "none" stretches each way;
+// otherwise one scale, the smaller ("meet", the default) or the larger
+// ("slice"), and the box aligned by xMin/xMid/xMax and YMin/YMid/YMax
+// (xMidYMid by default). None when a size is not above 0.
+std::optional<TPathMatrix> viewBoxToViewport(double vx, double vy, double vw, double vh, double x, double y,
+                                             double w, double h, std::string_view preserveAspectRatio);
+
+// Whether the element draws nothing of itself nor of its children: display
+// none, as an attribute or in its style (hidden layers are such groups).
+bool isDisplayNone(pugi::xml_node node);
+// The element's own visibility: true hidden (or collapse), false visible,
+// none inherited.
+std::optional<bool> ownVisibilityHidden(pugi::xml_node node);
+
 // Reads one node and, recursively, its children. Shapes and outlines made
 // here carry groupId; every node takes a new id for its children, whether it
 // has any or not. Content of "defs", "symbol", "clipPath", "mask", "marker",
-// "pattern" and "metadata" is never drawn by itself and is not read; a "use"
+// "pattern" and "metadata" is never drawn by itself and is not read; nor is
+// an element with display none and its content; an element whose visibility
+// is hidden draws nothing itself, though a child may be visible again. A
+// nested "svg" maps its viewBox onto its own x, y, width and height. A "use"
 // draws the element it names (a symbol's content, its viewBox mapped onto
-// the use's width and height) moved by the use's x and y, unless that element
-// is being drawn already (a reference to itself draws nothing more).
+// the use's width and height as the symbol's preserveAspectRatio says)
+// moved by the use's x and y, unless that element is being drawn already (a
+// reference to itself draws nothing more). Clip paths and masks are not
+// applied: their elements are counted in ClippedElements.
 void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
                        int depth = 0);
 // The content of one "use" element, as importSvgElements describes.
@@ -186,7 +211,10 @@ TSVGImportResult readSVGFile(const QString& FileName, bool Explode, const TSVGIm
 
 // ---- Size, duplicates, document -----------------------------------------------------
 
-// The extent the size question is about: the width of the box of the shapes;
+// The box of what the shapes draw: curves by their true extremes, not their
+// handles, lines by their ends; a lone move draws nothing.
+TRectF importDrawnBox(const TShapeOwnerList& shapes);
+// The extent the size question is about: the width of importDrawnBox;
 // when that is 0 (a vertical line), the height; 0 for a single point.
 double importSizeMeasure(const TShapeOwnerList& shapes);
 // The proposal of the size question: up to 15 significant digits, ".".
@@ -224,7 +252,8 @@ enum class TSVGImportRefusal {
     SizeTooLarge,     // value: the size answered (mm); the question is asked again
     FarOffElements,   // value: how many elements were left out; the import goes on
     TooManyShapes,    // the file is not imported
-    TooManyCrossings  // the split import is taken back
+    TooManyCrossings, // the split import is taken back
+    ClipPathsIgnored  // value: elements a clip path or mask cuts, imported whole; the import goes on
 };
 
 struct TSVGImportCallbacks {

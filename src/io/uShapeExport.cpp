@@ -19,6 +19,8 @@ namespace {
 
 // Ends closer than this join into one chain.
 constexpr float kChainJoinDistance = 0.2f;
+// Ends this close are one point in the written text (three decimals).
+constexpr float kChainSamePointMm = 0.001f;
 
 bool isChainType(const TKV_Path& shape) {
     return shape.FShapeType == ShapeTypes::Line || shape.FShapeType == ShapeTypes::Bezier ||
@@ -203,6 +205,7 @@ TShapeExportResult exportShapesToText(TShapeList& document, const TShapeExportSe
         TKV_Path* prev = nullptr;
         TKV_Path* next = nullptr;
         std::string text;
+        TPointF textEnd;  // where the chain's text has got to
         while (!list.empty()) {
             TKV_Path* shape = next;
             if (!shape) {
@@ -222,7 +225,15 @@ TShapeExportResult exportShapesToText(TShapeList& document, const TShapeExportSe
                 }
                 ++count;
             } else {
-                text += ToSVG_path(*shape, prev != nullptr);
+                // Pieces join within kChainJoinDistance, but a piece written
+                // on from the last one's end would be moved by the gap: it
+                // opens with its own move unless it starts where that ended.
+                if (svg) {
+                    const TSvgChainPiece piece = svgChainPiece(*shape);
+                    const bool runsOn = prev && calcDistance(textEnd, piece.Start) <= kChainSamePointMm;
+                    text += runsOn ? piece.RunningOn : piece.WithMove;
+                    textEnd = piece.End;
+                }
                 ++count;
                 if (!svg) toDXF(*shape);
                 if (next) {

@@ -468,6 +468,7 @@ void TfrmSTLExportOptions::FormShow() {
     FInitialFrameDone = false;
     FNoClosedShapes = false;
     FRefusalShown = false;
+    FOpenLeftOutShown = false;
     ResetOpenShapeWarning();
     {
         TFlagGuard filling(FFillingControls);
@@ -982,7 +983,8 @@ void TfrmSTLExportOptions::RebuildPatternMesh() {
         showStatus(FMultiLang ? FMultiLang->formatTranslation(FLangID, QStringLiteral("stl_msg_skipped_regions"),
                                                               {model.SkippedRegions})
                               : QString());
-    showModelOrStatus(skipped);
+    const bool leftOut = !skipped && reportOpenLeftOut(model);
+    showModelOrStatus(skipped || leftOut);
 }
 
 void TfrmSTLExportOptions::RebuildJigMesh() {
@@ -1007,7 +1009,23 @@ void TfrmSTLExportOptions::RebuildJigMesh() {
         showStatus(TranslateKey(QStringLiteral("stl_msg_template_failed")));
         return;
     }
-    showModelOrStatus(false);
+    showModelOrStatus(reportOpenLeftOut(model));
+}
+
+bool TfrmSTLExportOptions::reportOpenLeftOut(const TSTLModel& model) {
+    FOpenLeftOutText.clear();
+    if (model.IgnoredOpenCount <= 0) return false;
+    const TPointF at = model.IgnoredOpenAt.empty() ? TPointF() : model.IgnoredOpenAt.front();
+    FOpenLeftOutText = formatKey(QStringLiteral("stl_msg_open_left_out"),
+                                 QStringLiteral("%d open shape(s) enclose no area and are left out of the 3D model; "
+                                                "the first starts at x %.1f, y %.1f mm."),
+                                 {model.IgnoredOpenCount, double(at.X), double(at.Y)});
+    showStatus(FOpenLeftOutText);
+    if (!FOpenLeftOutShown && FDialogs.ShowMessage) {
+        FOpenLeftOutShown = true;
+        FDialogs.ShowMessage(FOpenLeftOutText);
+    }
+    return true;
 }
 
 bool TfrmSTLExportOptions::takeModel(TSTLModel& model) {

@@ -154,6 +154,10 @@ public:
     // cross), said in the status line and, once per showing, in a message.
     QString FRefusalText;
     bool FRefusalShown = false;
+    // Open shapes the last model left out, said in the status line and,
+    // once per showing, in a message; empty when none was.
+    QString FOpenLeftOutText;
+    bool FOpenLeftOutShown = false;
     bool FTplUIBuilt = false;
     bool FPreviewBuilt = false;
     // Set while controls are filled from the file or retranslated: their
@@ -276,6 +280,9 @@ private:
     // A rebuild's model: its triangles taken over, or the status line saying
     // why there are none (false: the rebuild stops there).
     bool takeModel(TSTLModel& model);
+    // Names the open shapes the model left out (how many, where the first
+    // starts); true when there were any.
+    bool reportOpenLeftOut(const TSTLModel& model);
     // The message for a model that is not a closed solid, with its counts.
     QString notSolidText(const TSTLSolidReport& report) const;
     // showModel, a failure of it reported on the status line.

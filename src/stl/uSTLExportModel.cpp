@@ -129,6 +129,7 @@ TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outline
         if (!path) continue;
         if (!outline.StitchHole && !outline.Closed) {
             ++body.OpenLeftOut;
+            if (!path->isEmpty()) body.OpenLeftOutAt.push_back(path->points().front().Point);
             continue;
         }
         for (const TPolygon& poly : FlattenPathData(*path, kFlattenSegments, kFlattenMinDistance)) {
@@ -193,12 +194,14 @@ TSTLModel BuildPatternModel(std::vector<TKV_Path*>& selection, const std::vector
     try {
         const TSTLPreparedPaths prepared = PrepareShapesForSTL(selection, groupIds, request.Prep, tempStyle, shiftProc);
         model.IgnoredOpenCount = prepared.IgnoredOpenCount;
+        model.IgnoredOpenAt = prepared.IgnoredOpenAt;
         if (!prepared.BasePath) {
             model.NoClosedShapes = true;
             return model;
         }
         const TSTLPatternBody body = BuildPatternBody(prepared.Outlines);
         model.IgnoredOpenCount += body.OpenLeftOut;
+        model.IgnoredOpenAt.insert(model.IgnoredOpenAt.end(), body.OpenLeftOutAt.begin(), body.OpenLeftOutAt.end());
         model.StitchLinesLeftOut = body.StitchLinesLeftOut;
         if (body.Crossing) {
             model.OutlinesCross = true;
@@ -279,6 +282,7 @@ TSTLModel BuildJigModel(const std::vector<TKV_Path*>& selection, const std::vect
             const TSTLPreparedPaths prepared =
                 PrepareShapesForSTL(outlines, groupIds, request.Prep, tempStyle, shiftProc);
             model.IgnoredOpenCount = prepared.IgnoredOpenCount;
+            model.IgnoredOpenAt = prepared.IgnoredOpenAt;
             if (!prepared.BasePath) {
                 model.NoClosedShapes = true;
                 return model;

@@ -50,6 +50,7 @@ struct TSTLModel {
     bool NoClosedShapes = false;  // no closed outline: nothing was built
     int SkippedRegions = 0;       // pattern regions left out because their solid failed
     int IgnoredOpenCount = 0;     // outlines left out because they enclose no area (or are open)
+    std::vector<TPointF> IgnoredOpenAt;  // where each of them starts, so the export can name them
     QString Error;                // the message of an error that ended the rebuild
     // The pattern's outlines cross each other (or one crosses itself) near
     // CrossingPoint: no body a user could mean, so nothing was built.
@@ -78,6 +79,7 @@ struct TSTLPatternBody {
     TPointF CrossingPoint;
     int StitchLinesLeftOut = 0;
     int OpenLeftOut = 0;
+    std::vector<TPointF> OpenLeftOutAt;  // where each open outline left out starts
 };
 TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outlines);
 

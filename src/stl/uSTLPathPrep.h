@@ -54,6 +54,7 @@ struct TSTLPreparedPaths {
     std::unique_ptr<TPathData> BasePath;     // every closed outline of the selection
     std::unique_ptr<TPathData> TextCutPath;  // text outlines lying inside the base outlines
     int32_t IgnoredOpenCount = 0;            // outlines left out because they enclose no area
+    std::vector<TPointF> IgnoredOpenAt;      // where each of them starts, in the drawing
     std::vector<TSTLPreparedOutline> Outlines;  // the outlines of BasePath, one by one, in its order
 };
 

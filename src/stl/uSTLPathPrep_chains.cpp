@@ -151,6 +151,8 @@ TSTLPreparedPaths PrepareShapesForSTL(std::vector<TKV_Path*>& selection, const s
     auto offer = [&](std::string text, bool stitchHole = false) {
         if (!HasClosedPolygons(text)) {
             ++result.IgnoredOpenCount;
+            if (const std::unique_ptr<TPathData> path = PathDataFromText(text); path && !path->isEmpty())
+                result.IgnoredOpenAt.push_back(path->points().front().Point);
             return;
         }
         result.Outlines.push_back({text, stitchHole, figuresReturnToStart(text, tolerance)});

@@ -2,6 +2,7 @@
 // legacy release 12 lines, the legacy frame, the export command's DXF branch,
 // and the files as ezdxf reads them.
 #include "io/uDXFShapeExport.h"
+#include "io/uExportChecks.h"
 #include "io/uShapeExport.h"
 
 #include "IoTestSupport.h"
@@ -20,6 +21,26 @@
 using namespace iotest;
 
 namespace {
+
+// The lines release 12 carries for a curve: its true curve flattened within
+// the export's tolerance (closing segments included).
+std::size_t r12LineCount(const TKV_Path& shape) {
+    std::size_t n = 0;
+    TPointF current, start;
+    const TPathData lines = finelyFlattened(trueShapeCurve(shape), kExportCurveMm);
+    for (const TPathPoint& p : lines.points()) {
+        if (p.Kind == TPathPointKind::MoveTo) {
+            current = start = p.Point;
+        } else if (p.Kind == TPathPointKind::Close) {
+            n += !(current == start);
+            current = start;
+        } else {
+            ++n;
+            current = p.Point;
+        }
+    }
+    return n;
+}
 
 using Group = std::pair<std::string, std::string>;
 using Groups = std::vector<Group>;
@@ -186,7 +207,7 @@ TEST(DXFShapeExport, CurvesAreExactInRelease14AndFlattenedInRelease12) {
         ASSERT_FALSE(legacy.empty()) << c.what;
         EXPECT_EQ(countType(legacy, c.r12Type), static_cast<int>(legacy.size())) << c.what;
         if (std::string(c.r12Type) == "LINE") {
-            EXPECT_EQ(legacy.size(), c.shape->getIntervals(false).size()) << c.what;
+            EXPECT_EQ(legacy.size(), r12LineCount(*c.shape)) << c.what;
         }
     }
     Outputs out;
@@ -225,7 +246,7 @@ TEST(DXFShapeExport, ArcRunsCounterClockwiseOverItsSweep) {
         const double run = ccwRun(std::stod(value(modern[0], "50")), std::stod(value(modern[0], "51")));
         EXPECT_NEAR(run, std::fabs(sweep), 1e-3) << sweep;
         const auto legacy = entitiesOf(groupsOfLines(out.r12));
-        EXPECT_EQ(legacy.size(), arc->getIntervals(false).size()) << sweep;
+        EXPECT_EQ(legacy.size(), r12LineCount(*arc)) << sweep;
     }
 }
 
@@ -393,7 +414,7 @@ TEST(DXFShapeExport, EzdxfReadsTheRelease12ExportBack) {
     int expectedLines = 0;
     for (TKV_Path* s : doc)
         if (s->FShapeType == "BEZIER" || s->FShapeType == "ARC" || (s->FShapeType == "ELLIPSE" && s->FWidth != s->FHeight))
-            expectedLines += static_cast<int>(s->getIntervals(false).size());
+            expectedLines += static_cast<int>(r12LineCount(*s));
     TShapeExportSettings settings;
     settings.FUseDXFR14 = false;
     QTemporaryDir dir;

@@ -547,6 +547,17 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
+// A file whose clip path would cut a circle: imported whole, and the user is told.
+TEST(ExchangeCommands, ClipPathsLeftUncutAreSaid) {
+    ExchangeWindow x;
+    x.openTarget = QString::fromStdString(testDataPath("svg/structures/clip_path.svg"));
+    x.sizeAnswers = {QString("100")};
+    x.w.action("actImportSVG")->trigger();
+    EXPECT_EQ(x.messages, QStringList{x.w.interfaceSettings.format("svgImportClipPathsIgnored", {1})});
+    EXPECT_EQ(x.kinds, std::vector<TExchangeMessageKind>{TExchangeMessageKind::Warning});
+    EXPECT_GT(x.w.project.PathList->count(), 0);
+}
+
 TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     ExchangeWindow x;
     x.openTarget = QString::fromStdString(testDataPath("svg/malformed.svg"));

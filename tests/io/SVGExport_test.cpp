@@ -44,6 +44,7 @@ TEST(SVGExport, TouchingLinesOfOneStyleBecomeOnePath) {
     };
     const Case cases[] = {
         {"gap 0.1 joins", {10.1f, 0}, 1},
+        {"touching ends join", {10, 0}, 1},
         {"gap 0.25 stays apart", {10.25f, 0}, 2},
     };
     for (const Case& c : cases) {
@@ -58,8 +59,13 @@ TEST(SVGExport, TouchingLinesOfOneStyleBecomeOnePath) {
         ASSERT_EQ(static_cast<int>(elements.size()), c.expectedElements) << c.what;
         if (c.expectedElements == 1) {
             EXPECT_STREQ(elements[0].name(), "path");
-            // The second line's own start is not written; a blank follows every command.
-            EXPECT_EQ(attr(elements[0], "d"), "M0.000,0.000 L10.000,0.000 L20.000,0.000 ");
+            // A piece that starts where the last one ended runs on; one a
+            // gap away opens with its own move, so it is written where it is
+            // drawn. A blank follows every command.
+            EXPECT_EQ(attr(elements[0], "d"), c.secondStart.X == 10.0f
+                                                  ? "M0.000,0.000 L10.000,0.000 L20.000,0.000 "
+                                                  : "M0.000,0.000 L10.000,0.000 M10.100,0.000 L20.000,0.000 ")
+                << c.what;
             EXPECT_EQ(attr(elements[0], "fill"), "none");
         } else {
             EXPECT_STREQ(elements[0].name(), "line");
@@ -354,11 +360,13 @@ TEST(SVGExport, ASingleArcIsWrittenAsCubicsOfAtMostAQuarterTurnOnItsCircle) {
     };
     const Case cases[] = {
         {"a quarter turn stays one cubic", 10, 0, 90, 1},
-        {"a half turn of radius 50", 50, 0, 180, 2},
-        {"a half turn the other way", 50, 30, -180, 2},
+        // A quarter-turn cubic of radius 50 would stray 0.0136 mm: cut finer.
+        {"a half turn of radius 50", 50, 0, 180, 3},
+        {"a half turn the other way", 50, 30, -180, 3},
         {"120 degrees", 40, 10, 120, 2},
         {"200 degrees", 10, 0, 200, 3},
-        {"three quarters of a turn", 25, 45, 270, 3},
+        {"three quarters of a turn of radius 25", 25, 45, 270, 4},
+        {"three quarters of a turn of radius 10", 10, 45, 270, 3},
     };
     for (const Case& c : cases) {
         TShapeList doc(nullptr, "en");

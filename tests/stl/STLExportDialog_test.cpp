@@ -565,3 +565,54 @@ TEST(STLExportCommand, InInchModeValuesNobodyEditedKeepTheirMillimetres) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.stored, c.expected) << c.key;
 }
+
+// Open shapes in a selection that also holds closed ones enclose nothing, so
+// the model leaves them out: the dialog names how many and where the first
+// starts, in the status line and once per showing in a message, for each
+// kind of open shape and in both modes.
+TEST(STLExportDialog, OpenShapesLeftOutAreNamed) {
+    struct TCase {
+        const char* what;
+        std::function<std::vector<TKV_Path*>(Drawing&)> open;
+        int count;
+        TPointF first;
+        // The jig's pocket takes an open chain of three points closed, as
+        // its flattening closes it; a lone line it leaves out.
+        bool jigLeavesOut;
+    };
+    const TCase cases[] = {
+        {"a line", [](Drawing& d) { return std::vector<TKV_Path*>{d.line({60, 5}, {80, 5})}; }, 1, {60, 5}, true},
+        {"an open chain of two lines",
+         [](Drawing& d) { return std::vector<TKV_Path*>{d.line({60, 0}, {70, 10}), d.line({70, 10}, {80, 0})}; }, 1,
+         {60, 0}, false},
+        {"two lines apart",
+         [](Drawing& d) { return std::vector<TKV_Path*>{d.line({60, 0}, {70, 0}), d.line({60, 30}, {70, 30})}; }, 2,
+         {60, 0}, true},
+    };
+    for (const TCase& c : cases) {
+            DialogFixture f;
+            for (TKV_Path* s : c.open(f.d)) f.shapes.push_back(s);
+            f.dlg.SetupForExport(f.shapes, {}, 0, 0, 1, TStrokeDash::Solid, 100, nullptr, umMM);
+            f.show();
+            const std::string row = c.what;
+            ASSERT_FALSE(f.dlg.FCurrentTris.empty()) << row << ": the closed shapes are built";
+            ASSERT_EQ(f.messages.size(), 1) << row;
+            const QString expected = formatText(
+                QStringLiteral("%d open shape(s) enclose no area and are left out of the 3D model; the first starts "
+                               "at x %.1f, y %.1f mm."),
+                {c.count, double(c.first.X), double(c.first.Y)});
+            EXPECT_EQ(f.messages.value(0), expected) << row << ": " << f.messages.value(0).toStdString();
+            EXPECT_EQ(f.dlg.lblStatus->text().toStdString(), expected.toStdString()) << row;
+            // Later rebuilds, the jig's too, keep saying it in the status line, not in a message.
+            f.dlg.nbThickness->setValue(3);
+            EXPECT_EQ(f.messages.size(), 1) << row;
+            EXPECT_EQ(f.dlg.lblStatus->text().toStdString(), expected.toStdString()) << row;
+            f.dlg.rbModeJig->setChecked(true);
+            ASSERT_FALSE(f.dlg.FCurrentTris.empty()) << row << ": jig";
+            EXPECT_EQ(f.messages.size(), 1) << row << ": jig";
+            if (c.jigLeavesOut)
+                EXPECT_EQ(f.dlg.lblStatus->text().toStdString(), expected.toStdString()) << row << ": jig";
+            else
+                EXPECT_NE(f.dlg.lblStatus->text().toStdString(), expected.toStdString()) << row << ": jig";
+    }
+}

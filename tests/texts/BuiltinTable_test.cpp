@@ -27,6 +27,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "AutosaveKeptAs", "AutosavePartlyRecovered", "ProjectIdsRenumbered", "ProjectRecordsSkipped", "LastEndNotSaved",
                                      "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
+                                     "svgImportClipPathsIgnored", "stl_msg_open_left_out",
                                      "LS_NothingToFrame", "stitchCountNotLaid", "stitchCountNotLaidNearby",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
