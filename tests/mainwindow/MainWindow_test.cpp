@@ -125,7 +125,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);
     EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
     EXPECT_FALSE(w.ui.timerCheckUpdate->isActive());
-    EXPECT_EQ(w.ui.lblStatus->text(), "Cordinate Info:");
+    EXPECT_EQ(w.ui.lblStatus->text(), "Coordinate info:");
     EXPECT_EQ(w.ui.lblTotalLength->text(), "-");
     // English is the start language where the system's is not in the table.
     EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported(w.interfaceSettings.FLangID));
@@ -327,7 +327,9 @@ TEST(MainWindowLayout, RightPanelsSwitchAt1081) {
     w.show();
     auto buttonsBelowBase = [&] {
         QApplication::processEvents();
-        return w.ui.pnlRightButtons->geometry().top() > w.ui.pnlRightBase->geometry().top();
+        // Without the side bar the empty base is hidden: nothing is above the buttons.
+        return w.ui.pnlRightBase->isVisible() &&
+               w.ui.pnlRightButtons->geometry().top() > w.ui.pnlRightBase->geometry().top();
     };
     // Tall enough for the side bar above the buttons in one column.
     const int tall = 1250;
