@@ -238,8 +238,8 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
 
     const QString circumference = tableText(aMultiLang, aLangID, "rounddist", "Circumference=");
     if (!isType(aShape, ShapeTypes::Ellipse)) {
-        t.Range = tableText(aMultiLang, aLangID, "infoRange", "Range=") + QStringLiteral("(") + coord(aShape.FStartPt.X) + QStringLiteral(", ") +
-                  coord(aShape.FStartPt.Y) + QStringLiteral(")-(") + coord(aShape.FEndPt.X) + QStringLiteral(", ") +
+        t.Range = tableText(aMultiLang, aLangID, "infoRange", "Range=") + QStringLiteral("(") +
+                  coord(aShape.FStartPt.X) + QStringLiteral(", ") + coord(aShape.FStartPt.Y) + QStringLiteral(")-(") + coord(aShape.FEndPt.X) + QStringLiteral(", ") +
                   coord(aShape.FEndPt.Y) + QStringLiteral("); ");
         if (isType(aShape, ShapeTypes::Arc)) {
             char sweep[64];

@@ -66,7 +66,9 @@ TfrmDiceCup::TfrmDiceCup(QWidget* parent) : QDialog(parent) {
         grid->addWidget(b, row, 1);
         // The unit word of a length follows the unit setting ("mm" reads
         // "in" in inch mode, as every caption's unit word does).
-        if (unit) grid->addWidget(named(new QLabel(QString::fromLatin1(unit)), b->objectName() + QStringLiteral("Unit")), row, 2);
+        if (unit)
+            grid->addWidget(named(new QLabel(QString::fromLatin1(unit)), b->objectName() + QStringLiteral("Unit")),
+                            row, 2);
         ++row;
     };
     auto label = [](const char* name, const char* text) { return named(new QLabel(QString::fromUtf8(text)), name); };

@@ -251,8 +251,7 @@ void drawScaleBar(QPainter& painter, const TCanvasView& view, float canvasWidth,
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = QColor::fromRgba(scaleStyle.getColor());
     painter.setOpacity(0.5);
-    painter.fillRect(QRectF(QPointF(std::min(double(bar.X0), labelBox.left()) - 3.0, 3.0),
-                            QPointF(std::max(double(bar.X0 + bar.Length), labelBox.right()) + 3.0, double(kScaleBarBottom))),
+    painter.fillRect(QRectF(QPointF(bar.X0 - 3.0, 3.0), QPointF(bar.X0 + bar.Length + 3.0, double(kScaleBarBottom))),
                      settings.BlackBackground ? QColor(0, 0, 0) : QColor(255, 255, 255));
     painter.setOpacity(1.0);
     const QPen pen = strokePen(scaleStyle.getColor(), scaleStyle.FThickness, scaleStyle.FDash);

@@ -264,12 +264,16 @@ QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel) {
         // Controls without a caption of their own (number boxes, lists,
         // sliders, text fields, picture buttons) are in sight whole, too.
         const QWidget* parent = w->parentWidget();
-        const bool inner = parent && (qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent));
+        const bool inner =
+            parent && (qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent));
         const auto* button = qobject_cast<QAbstractButton*>(w);
-        if (!inner && (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
-                       qobject_cast<QAbstractSlider*>(w) || (button && button->text().isEmpty())) &&
-            !qobject_cast<QScrollBar*>(w) && w->width() > 0 && w->height() > 0 && !sight.contains(w->rect()))
-            problems.append({placeOf(w, root, panel), w->objectName(), QStringLiteral("out of sight, cut off by ") + cutBy});
+        const bool control = qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                             (button && button->text().isEmpty());
+        if (!inner && control && !qobject_cast<QScrollBar*>(w) && w->width() > 0 && w->height() > 0 &&
+            !sight.contains(w->rect()))
+            problems.append(
+                {placeOf(w, root, panel), w->objectName(), QStringLiteral("out of sight, cut off by ") + cutBy});
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             const int space = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
             for (int i = 0; i < tabs->count(); ++i) {

@@ -747,7 +747,8 @@ TEST(UserScenarios, ARoundTripThroughInchesChangesNoLengthAndNoDrawing) {
             const double t = double(seed % 1000u) / 999.0;
             // Away from the range's ends (a box may start at a negative
             // bound); typed on the first pass, set with more decimals on the second.
-            const double v = std::max(b->minimum(), 0.0) + (std::min(b->maximum(), 200.0) - std::max(b->minimum(), 0.0)) * t;
+            const double low = std::max(b->minimum(), 0.0), high = std::min(b->maximum(), 200.0);
+            const double v = low + (high - low) * t;
             if (pass == 0)
                 b->setValue(v);
             else
@@ -759,10 +760,12 @@ TEST(UserScenarios, ARoundTripThroughInchesChangesNoLengthAndNoDrawing) {
         const TKV_Options before = *s.w.interfaceSettings.FOptions;
         chooseUnit(s, umIN);
         for (int i = 0; i < boxes.size(); ++i)
-            EXPECT_EQ(readLengthMm(boxes[i], true), lengths[size_t(i)]) << boxes[i]->objectName().toStdString() << " in inches, pass " << pass;
+            EXPECT_EQ(readLengthMm(boxes[i], true), lengths[size_t(i)])
+                << boxes[i]->objectName().toStdString() << " in inches, pass " << pass;
         chooseUnit(s, umMM);
         for (int i = 0; i < boxes.size(); ++i) {
-            EXPECT_EQ(readLengthMm(boxes[i], false), lengths[size_t(i)]) << boxes[i]->objectName().toStdString() << " back, pass " << pass;
+            EXPECT_EQ(readLengthMm(boxes[i], false), lengths[size_t(i)])
+                << boxes[i]->objectName().toStdString() << " back, pass " << pass;
             EXPECT_EQ(boxes[i]->decimals(), decimals[size_t(i)]) << boxes[i]->objectName().toStdString();
         }
         EXPECT_EQ(s.w.ui.nbDMS_Precision->value(), 3 + pass) << "the dimensions' decimals as chosen";
