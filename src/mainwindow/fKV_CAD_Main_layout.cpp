@@ -985,9 +985,11 @@ void TfrmKorv::buildStatusBar() {
     ui.StatusBar1->setFixedHeight(22);
     ui.StatusBar1->setSizeGripEnabled(false);
     ui.lblStatus = label("lblStatus", QStringLiteral("Coordinate info:"));
-    ui.StatusBar1->addWidget(ui.lblStatus, 1);
+    // The position takes what its text needs; the hint of what to click next
+    // takes the rest, so that it is cut only where the line is really full.
+    ui.StatusBar1->addWidget(ui.lblStatus, 0);
     ui.lblToolHint = named(new TElidedLabel, "lblToolHint");
-    ui.StatusBar1->addWidget(ui.lblToolHint, 2);
+    ui.StatusBar1->addWidget(ui.lblToolHint, 1);
     for (QLabel** field : {&ui.lblID, &ui.lblRange, &ui.lblLength, &ui.lblNumOfStitches, &ui.lblTotalLength}) {
         *field = new QLabel(QStringLiteral("-"));
         (*field)->setMinimumWidth(70);

@@ -813,3 +813,22 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
         EXPECT_EQ(w.ui.cmbFontNames->currentText(), "DejaVu Sans");
     }
 }
+
+// The hint of what to click next is cut with "…" only when the status line
+// has no room left: the position field takes what its text needs, the hint
+// the rest.
+TEST(MainWindowLayout, TheToolHintIsCutOnlyWhenTheStatusLineIsFull) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.resize(1280, 720);
+    w.show();
+    w.onFirstIdle();
+    for (const char* code : {"en", "de", "ja", "ru"}) {
+        w.applyLanguage(QString::fromLatin1(code));
+        w.ui.sbSelect->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(w.ui.lblToolHint->fullText().isEmpty()) << code;
+        EXPECT_EQ(w.ui.lblToolHint->text(), w.ui.lblToolHint->fullText()) << code << ": cut with room to spare";
+        EXPECT_LE(w.ui.lblStatus->width(), w.ui.lblStatus->sizeHint().width() + 2) << code;
+    }
+}
