@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uScreenFit.h"
 #include "platform/FontSubstitutions.h"
 #include "platform/StartupHeap.h"
 
@@ -30,6 +31,12 @@ int main(int argc, char* argv[]) {
         if (window.startDeclined()) return 0;
         // A logout or shut-down ends the program through the event loop.
         window.installTerminationSignals();
+        // The design size where the screen has room for it, less where it has
+        // not: a window larger than the screen hides its menus and status line.
+        fitWindowToScreen(&window, window.size());
+        // Every dialog, ours and Qt's, is fitted to its screen as it opens.
+        TScreenFitter dialogFitter(&window);
+        app.installEventFilter(&dialogFitter);
         window.show();
         // Once the window is up, the heap hands free memory back as usual.
         QTimer::singleShot(0, [] { finishStartupHeap(); });

@@ -7,6 +7,7 @@
 #include "platform/NumberText.h"
 #include "platform/ZipBase64.h"
 #include "texts/uMultiLang.h"
+#include "texts/uPluralForms.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,10 +262,8 @@ std::string repositoryTreeText(const TRepositoryTreeItem& root) {
 QString repositoryImportMessage(const TRepositoryImportResult& result, const TMultiLang& texts, const QString& langId) {
     if (!result.FolderHadFiles) return {};
     if (result.CopiedCount == 0) return texts.getTranslation(langId, QStringLiteral("Nothing2Import"));
-    const QString success = texts.getTranslation(langId, QStringLiteral("ImportSuccess"));
-    if (result.CopiedCount == 1) return texts.getTranslation(langId, QStringLiteral("OneTemplateWas")) + success;
-    return QString::number(result.CopiedCount) + texts.getTranslation(langId, QStringLiteral("MultipleTemplateWere")) +
-           success;
+    // One message with the count's own form, never pieces joined in code.
+    return formatPlural(texts, langId, QStringLiteral("TemplatesImported"), result.CopiedCount, {result.CopiedCount});
 }
 
 // ---- TPartsRepositoryStore -----------------------------------------------------------------

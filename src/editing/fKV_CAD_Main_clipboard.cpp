@@ -8,6 +8,7 @@
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
 #include "platform/SafeFileWrite.h"
+#include "texts/uPluralForms.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -80,8 +81,9 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
         return;
     }
     if (report.Skipped > 0)
-        FEditDialogs.ShowError(interfaceSettings.format(QStringLiteral("ClipboardShapesSkipped"),
-                                                             {report.Skipped, QDir::toNativeSeparators(file)}));
+        FEditDialogs.ShowError(formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                            QStringLiteral("ClipboardShapesSkipped"), report.Skipped,
+                                            {report.Skipped, QDir::toNativeSeparators(file)}));
 }
 
 void TfrmKorv::copySelectionToClipboard() {

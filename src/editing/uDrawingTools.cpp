@@ -134,12 +134,27 @@ void bezierStep(TToolStep& step, const std::vector<TPointF>& clicked, TPointF po
 
 // ---- Circle and ellipse -------------------------------------------------------------------------
 
+// An ellipse flatter than this (its short half-axis over its long one) is
+// no shape anyone draws by clicking a corner: such a second click lies on the
+// rim of the circle the user means, level with or straight above the centre.
+constexpr float kFlattestClickedEllipse = 0.05f;
+
+// The corner of the ellipse about c that a second click at q means: q itself,
+// or, for a click on the rim, the corner of the circle through q.
+TPointF ellipseCornerForClick(TPointF c, TPointF q) {
+    const float rx = std::fabs(c.X - q.X), ry = std::fabs(c.Y - q.Y);
+    const float shortAxis = std::min(rx, ry), longAxis = std::max(rx, ry);
+    if (!(longAxis > 0.0f) || shortAxis >= kFlattestClickedEllipse * longAxis) return q;
+    const float r = calcDistance(c, q);
+    return c + TPointF(r, r);
+}
+
 void ellipseStep(TToolStep& step, const std::vector<TPointF>& clicked, TPointF point, bool shift,
                  const TDrawingToolSettings& s, const TDrawingToolEnv& env, TToolPass pass) {
     if (pass == TToolPass::Preview) {
         const TPointF c0 = clicked.front();
         TPointF m = shift ? constrainDragPoint(c0, point, false) : point;
-        m = applyFixedEllipseSize(c0, m, s);
+        m = s.FixedEllipseX ? applyFixedEllipseSize(c0, m, s) : ellipseCornerForClick(c0, m);
         step.Preview.HasEllipse = true;
         step.Preview.EllipseCentre = c0;
         step.Preview.EllipseCorner = m;
@@ -151,7 +166,8 @@ void ellipseStep(TToolStep& step, const std::vector<TPointF>& clicked, TPointF p
     step.ClickedPoints.push_back(point);
     if (step.ClickedPoints.size() < 2) return;
     const TPointF c = step.ClickedPoints[0];
-    const TPointF q = applyFixedEllipseSize(c, step.ClickedPoints[1], s);
+    const TPointF q = s.FixedEllipseX ? applyFixedEllipseSize(c, step.ClickedPoints[1], s)
+                                      : ellipseCornerForClick(c, step.ClickedPoints[1]);
     float rx = std::fabs(c.X - q.X);
     float ry = std::fabs(c.Y - q.Y);
     if (shift) rx = ry = std::max(rx, ry);

@@ -238,8 +238,8 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
 
     const QString circumference = tableText(aMultiLang, aLangID, "rounddist", "Circumference=");
     if (!isType(aShape, ShapeTypes::Ellipse)) {
-        t.Range = QStringLiteral("Range=(") + coord(aShape.FStartPt.X) + QStringLiteral(", ") +
-                  coord(aShape.FStartPt.Y) + QStringLiteral(")-(") + coord(aShape.FEndPt.X) + QStringLiteral(", ") +
+        t.Range = tableText(aMultiLang, aLangID, "infoRange", "Range=") + QStringLiteral("(") +
+                  coord(aShape.FStartPt.X) + QStringLiteral(", ") + coord(aShape.FStartPt.Y) + QStringLiteral(")-(") + coord(aShape.FEndPt.X) + QStringLiteral(", ") +
                   coord(aShape.FEndPt.Y) + QStringLiteral("); ");
         if (isType(aShape, ShapeTypes::Arc)) {
             char sweep[64];
@@ -247,7 +247,8 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
             t.Length = QStringLiteral("R=") + len(aShape.FWidth) + QStringLiteral(", ") + QString::fromLatin1(sweep) +
                        QStringLiteral("deg, ") + circumference + len(aShape.calcTotalLength()) + QStringLiteral(" ");
         } else {
-            t.Length = QStringLiteral("Length=") + len(aShape.calcTotalLength()) + QStringLiteral("; ");
+            t.Length = tableText(aMultiLang, aLangID, "infoLength", "Length=") + len(aShape.calcTotalLength()) +
+                       QStringLiteral("; ");
         }
     } else {
         const QString size = std::fabs(aShape.FWidth - aShape.FHeight) <= kCircleAxesMmF
@@ -258,8 +259,10 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
                    circumference + len(aShape.calcTotalLength()) + QStringLiteral(" ");
         t.Range.clear();
     }
-    t.Range += QStringLiteral(" Palette=") + QString::number(aShape.FPalletIndex + 1) + QStringLiteral("; Color=") +
-               q(alphaColorToHex(aShape.FColor)) + QStringLiteral("; ");
+    t.Range += QStringLiteral(" ") + tableText(aMultiLang, aLangID, "infoPalette", "Palette=") +
+               QString::number(aShape.FPalletIndex + 1) + QStringLiteral("; ") +
+               tableText(aMultiLang, aLangID, "infoColor", "Color=") + q(alphaColorToHex(aShape.FColor)) +
+               QStringLiteral("; ");
     return t;
 }
 

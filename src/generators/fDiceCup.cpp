@@ -64,37 +64,41 @@ TfrmDiceCup::TfrmDiceCup(QWidget* parent) : QDialog(parent) {
     auto add = [&](QLabel* l, TNumberBox* b, const char* unit) {
         grid->addWidget(l, row, 0);
         grid->addWidget(b, row, 1);
-        if (unit) grid->addWidget(new QLabel(QString::fromLatin1(unit)), row, 2);
+        // The unit word of a length follows the unit setting ("mm" reads
+        // "in" in inch mode, as every caption's unit word does).
+        if (unit)
+            grid->addWidget(named(new QLabel(QString::fromLatin1(unit)), b->objectName() + QStringLiteral("Unit")),
+                            row, 2);
         ++row;
     };
     auto label = [](const char* name, const char* text) { return named(new QLabel(QString::fromUtf8(text)), name); };
     add(lblDC_TopD = label("lblDC_TopD", "Inner diameter at the top of the cup (Dt):"),
-        nbDC_TopD = numberBox("nbDC_TopD", 60, 0.01, 10000), nullptr);
+        nbDC_TopD = numberBox("nbDC_TopD", 60, 0.01, 10000), "mm");
     add(lblDCup_BottomD = label("lblDCup_BottomD", "Inner diameter at the bottom of the cup (Db):"),
-        nbDC_BottomD = numberBox("nbDC_BottomD", 50, 0.01, 10000), nullptr);
+        nbDC_BottomD = numberBox("nbDC_BottomD", 50, 0.01, 10000), "mm");
     add(lblDCup_Height = label("lblDCup_Height", "Cup height (h):"),
-        nbDC_CupHeight = numberBox("nbDC_CupHeight", 90, 0.01, 100000), nullptr);
+        nbDC_CupHeight = numberBox("nbDC_CupHeight", 90, 0.01, 100000), "mm");
     add(lblDC_LeatherThickness = label("lblDC_LeatherThickness", "Side leather thickness (t):"),
-        nbDC_LeatherThickness = numberBox("nbDC_LeatherThickness", 2, 0.01, 10000), nullptr);
+        nbDC_LeatherThickness = numberBox("nbDC_LeatherThickness", 2, 0.01, 10000), "mm");
     add(lblDC_OffsetToStitchLine_sb =
             label("lblDC_OffsetToStitchLine_sb", "Offset to the stitching line of the bottom (circular) piece (sb):"),
-        nbDC_OffsetToStitchLine_sb = numberBox("nbDC_OffsetToStitchLine_sb", 3, 0.01, 10000), nullptr);
+        nbDC_OffsetToStitchLine_sb = numberBox("nbDC_OffsetToStitchLine_sb", 3, 0.01, 10000), "mm");
     // The factor is a percentage, not a length; its box has no bounds of its own.
     add(lblDC_CompensationFactor =
             label("lblDC_CompensationFactor", "Correction factor based on leather thickness (f):"),
         nbDC_CompensationFactor = numberBox("nbDC_CompensationFactor", 58, -1e6, 1e6), "%");
     add(lblDC_OffsetToStitchLine_sd =
             label("lblDC_OffsetToStitchLine_sd", "Offset to the lower stitching line of the side panel (sd):"),
-        nbDC_OffsetToStitchLine_sd = numberBox("nbDC_OffsetToStitchLine_sd", 3, 0.01, 10000), nullptr);
+        nbDC_OffsetToStitchLine_sd = numberBox("nbDC_OffsetToStitchLine_sd", 3, 0.01, 10000), "mm");
     add(lblDC_OffsetToStitchLine_ss =
             label("lblDC_OffsetToStitchLine_ss", "Offset to the stitching line for closing the side seam (ss):"),
-        nbDC_OffsetToStitchLine_ss = numberBox("nbDC_OffsetToStitchLine_ss", 2.5, 0.01, 10000), nullptr);
+        nbDC_OffsetToStitchLine_ss = numberBox("nbDC_OffsetToStitchLine_ss", 2.5, 0.01, 10000), "mm");
     chkStitchTopRim = named(new QCheckBox(QStringLiteral("Add stitching at the top of the cup")), "chkStitchTopRim");
     chkStitchTopRim->setChecked(true);
     grid->addWidget(chkStitchTopRim, row++, 0, 1, 3);
     add(lblDC_OffsetToStitchLine_st =
             label("lblDC_OffsetToStitchLine_st", "Offset to the upper stitching line of the side panel (st):"),
-        nbDC_OffsetToStitchLine_st = numberBox("nbDC_OffsetToStitchLine_st", 3, 0.01, 10000), nullptr);
+        nbDC_OffsetToStitchLine_st = numberBox("nbDC_OffsetToStitchLine_st", 3, 0.01, 10000), "mm");
     grid->setColumnStretch(0, 1);
     left->addLayout(grid);
     left->addStretch(1);
@@ -116,6 +120,12 @@ TfrmDiceCup::TfrmDiceCup(QWidget* parent) : QDialog(parent) {
     // The upper stitching line is drawn and ends the seam's stitching whether
     // or not the top rim gets holes, so st stays editable either way.
     connect(btnDC_OK, &QPushButton::clicked, this, &QDialog::accept);
+    // Return in a number box takes the typed value and then confirms the
+    // dialog, as Return does elsewhere in a dialog.
+    for (TNumberBox* box : findChildren<TNumberBox*>())
+        box->OnReturn = [this](TNumberBox*) {
+            if (btnDC_OK->isEnabled()) btnDC_OK->click();
+        };
     connect(btnBJ_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (TNumberBox* box : lengthBoxes()) box->OnMouseEnter = [this](TNumberBox* b) { nbDC_TopDMouseEnter(b); };
 }

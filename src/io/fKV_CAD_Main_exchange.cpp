@@ -8,6 +8,7 @@
 
 #include "io/fSVGExportOptions.h"
 #include "io/uSVGImport.h"
+#include "texts/uPluralForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,8 +185,9 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
                                                  {proposedImportSizeText(value), int(kMaxSvgImportSizeMm)});
             break;
         case TSVGImportRefusal::FarOffElements:
-            text = interfaceSettings.format(QStringLiteral("svgImportFarOffLeftOut"),
-                                                 {int(value), int(kMaxSvgImportCoordinate)});
+            text = formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                QStringLiteral("svgImportFarOffLeftOut"), std::int64_t(value),
+                                {int(value), int(kMaxSvgImportCoordinate)});
             break;
         case TSVGImportRefusal::TooManyShapes:
             text = interfaceSettings.format(QStringLiteral("svgImportTooManyShapes"),

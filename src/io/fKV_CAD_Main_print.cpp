@@ -61,8 +61,20 @@ void TfrmKorv::setupPrinting() {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setDefaultSuffix(QStringLiteral("pdf"));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-        return rememberFileDialogChoice(dlg.selectedFiles().constFirst());
+        // Exporting again over the PDF of an earlier export is what the user
+        // came for: Qt's own question, in Qt's words, but with Yes as its
+        // default; No goes back to the file dialog.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        for (;;) {
+            if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+            const QString file = dlg.selectedFiles().constFirst();
+            if (!QFileInfo::exists(file) ||
+                QMessageBox::warning(this, dlg.windowTitle(),
+                                     QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(file).fileName()),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+                return rememberFileDialogChoice(file);
+        }
     };
     FPrintDialogs.ExecLengthAdjust = [](TfrmLengthAdjustDialog& dialog) { return dialog.exec(); };
     FPrintDialogs.ShowMessage = [this](TPrintMessageKind kind, const QString& text) {

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QSet>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +161,8 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
     if (!caption.isEmpty()) aForm->setWindowTitle(caption);
 
     const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+    const QSet<const QWidget*> statusValues{ui.lblID, ui.lblRange, ui.lblLength, ui.lblNumOfStitches,
+                                            ui.lblTotalLength};
     const QList<QObject*> components = aForm->findChildren<QObject*>();
     for (QObject* component : components) {
         if (auto* menu = qobject_cast<QMenu*>(component)) {
@@ -204,6 +207,9 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             continue;
         }
         if (!isTextControl(control)) continue;
+        // The status line's fields show measured values ("Auto pitch: 3.98 mm"):
+        // their unit word is the value's own, not a caption's.
+        if (statusValues.contains(control)) continue;
 
         QAction* act = qobject_cast<QAbstractButton*>(control) ? boundAction(control) : nullptr;
         const QVariant ownKey = control->property(kTextKeyProperty);

@@ -877,9 +877,14 @@ QWidget* TfrmKorv::buildCommandColumn() {
     ui.Label32->setStyleSheet(QStringLiteral("color: palette(link);"));
     bindToAction(ui.Label32, action(QStringLiteral("actOpenOptions")));
 
+    // Until the side bar joins the column the base is empty: hidden, so that
+    // it adds nothing to the window's least height (a 600 px screen has no
+    // room to spare); the settings link then takes the room below the buttons.
+    ui.Label32->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    ui.pnlRightBase->setVisible(false);
     ui.FRightLayout->addWidget(ui.pnlRightButtons);
     ui.FRightLayout->addWidget(ui.pnlRightBase, 1);
-    ui.FRightLayout->addWidget(ui.Label32);
+    ui.FRightLayout->addWidget(ui.Label32, 1);
     return ui.pnlRight;
 }
 
@@ -898,17 +903,21 @@ void TfrmKorv::arrangeRightPanels(bool wide) {
         ui.pnlRight2->setMinimumWidth(0);
         ui.pnlRight2->setMaximumWidth(QWIDGETSIZE_MAX);
         ui.FRightBaseLayout->addWidget(ui.pnlRight2);
+        ui.pnlRightBase->setVisible(true);
         ui.FRightLayout->addWidget(ui.pnlRightBase, 1);
         ui.FRightLayout->addWidget(ui.pnlRightButtons);
+        ui.FRightLayout->addWidget(ui.Label32);
     } else {
-        // The side bar stands on the window, left of the command column.
+        // The side bar stands on the window, left of the command column; the
+        // empty base goes (see buildCommandColumn).
         ui.FRightBaseLayout->removeWidget(ui.pnlRight2);
         ui.pnlRight2->setFixedWidth(140);
         ui.FBodyLayout->insertWidget(ui.FBodyLayout->indexOf(ui.CalloutPanel1), ui.pnlRight2);
+        ui.pnlRightBase->setVisible(false);
         ui.FRightLayout->addWidget(ui.pnlRightButtons);
         ui.FRightLayout->addWidget(ui.pnlRightBase, 1);
+        ui.FRightLayout->addWidget(ui.Label32, 1);
     }
-    ui.FRightLayout->addWidget(ui.Label32);
     ui.pnlRight2->setVisible(ui.pnlRight->isVisibleTo(this));
 }
 
@@ -975,10 +984,12 @@ void TfrmKorv::buildStatusBar() {
     ui.StatusBar1 = named(new QStatusBar, "StatusBar1");
     ui.StatusBar1->setFixedHeight(22);
     ui.StatusBar1->setSizeGripEnabled(false);
-    ui.lblStatus = label("lblStatus", QStringLiteral("Cordinate Info:"));
-    ui.StatusBar1->addWidget(ui.lblStatus, 1);
+    ui.lblStatus = label("lblStatus", QStringLiteral("Coordinate info:"));
+    // The position takes what its text needs; the hint of what to click next
+    // takes the rest, so that it is cut only where the line is really full.
+    ui.StatusBar1->addWidget(ui.lblStatus, 0);
     ui.lblToolHint = named(new TElidedLabel, "lblToolHint");
-    ui.StatusBar1->addWidget(ui.lblToolHint, 2);
+    ui.StatusBar1->addWidget(ui.lblToolHint, 1);
     for (QLabel** field : {&ui.lblID, &ui.lblRange, &ui.lblLength, &ui.lblNumOfStitches, &ui.lblTotalLength}) {
         *field = new QLabel(QStringLiteral("-"));
         (*field)->setMinimumWidth(70);

@@ -233,11 +233,18 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
 
     const TUnitMode unit = dlg.rbUnitModeImperial->isChecked() ? umIN : umMM;
     if (unit != o.FUnitMode) {
+        // The dimensions' decimals are kept per unit: back in a unit, the
+        // user's own choice for it returns (4 for inches, 2 for mm at first).
+        const auto precisionKey = [](TUnitMode u) { return u == umIN ? "precisionInches" : "precisionMillimetres"; };
+        ui.nbDMS_Precision->setProperty(precisionKey(o.FUnitMode), ui.nbDMS_Precision->value());
         o.applyUnitMode(unit);
         localizeForm(this);
         switchNumberBoxUnits(interfaceRun.FNBList, o.FLengthFormatSettings);
         refreshBackdropBoxes();
-        ui.nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
+        const QVariant kept = ui.nbDMS_Precision->property(precisionKey(unit));
+        ui.nbDMS_Precision->setValue(kept.isValid() ? kept.toDouble() : unit == umIN ? 4 : 2);
+        // The status line's lengths in the new unit.
+        updateSelectionInfo();
         QCoreApplication::processEvents();
         ui.pbox->update();
         ui.pbRulerX->update();

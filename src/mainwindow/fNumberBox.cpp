@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cmath>
@@ -212,6 +213,21 @@ void installExpressionEdit(const QList<TNumberBox*>& boxes) {
         if (box) box->OnClick = [](TNumberBox* b) { TGlobalEdit::instance().NumberBoxOnClick(b); };
 }
 
+namespace {
+
+// While a box shows inches it keeps the range, steps and decimals it had in
+// millimetres, with the inch ones they became: back in millimetres it gets
+// its own again (a step of 2 mm would come back from 1/8 in as 3 mm), unless
+// its code gave it another range, step or decimals meanwhile.
+constexpr const char* kMillimetreStateProperty = "korvelMillimetreState";
+
+QVariantList boxState(const TNumberBox* box) {
+    return {box->minimum(), box->maximum(), double(box->horzIncrement()), double(box->vertIncrement()),
+            box->decimals()};
+}
+
+} // namespace
+
 void switchNumberBoxUnits(const QList<TNumberBox*>& boxes, const TLengthFormatSettings& settings) {
     const bool toInch = settings.UnitMode == umIN;
     for (TNumberBox* box : boxes) {
@@ -219,9 +235,24 @@ void switchNumberBoxUnits(const QList<TNumberBox*>& boxes, const TLengthFormatSe
         // The length the box holds before the switch, exact when it was given one.
         const bool fromInch = !toInch;
         const double mm = box->rememberedLengthMm(fromInch).value_or(fromInch ? inchToMm(box->value()) : box->value());
-        const TNumberBoxState before{box->value(), box->minimum(), box->maximum(), box->decimals(),
+        const TNumberBoxState before{fromInch ? mmToInch(mm) : mm, box->minimum(), box->maximum(), box->decimals(),
                                      box->horzIncrement(), box->vertIncrement()};
-        const TNumberBoxState after = switchNumberBoxUnit(before, settings);
+        const QVariantList millimetreState = boxState(box);
+        TNumberBoxState after = switchNumberBoxUnit(before, settings);
+        // Millimetres as they were, not through inches and back.
+        if (!toInch) after.Value = mm;
+        const QVariantList saved = box->property(kMillimetreStateProperty).toList();
+        if (!toInch && saved.size() == 10 && saved.mid(5) == boxState(box)) {
+            after.Min = saved[0].toDouble();
+            after.Max = saved[1].toDouble();
+            after.HorzIncrement = saved[2].toFloat();
+            after.VertIncrement = saved[3].toFloat();
+            after.DecimalDigits = saved[4].toInt();
+        }
+        // The length stays what it was, so nothing listening to the box has
+        // anything to learn; the steps in between (the value still in the old
+        // unit under the new range) must not reach it.
+        const QSignalBlocker quiet(box);
         box->setUpdatesEnabled(false);
         box->setDecimals(after.DecimalDigits);
         box->setRange(after.Min, after.Max);
@@ -229,6 +260,7 @@ void switchNumberBoxUnits(const QList<TNumberBox*>& boxes, const TLengthFormatSe
         box->setHorzIncrement(after.HorzIncrement);
         box->setVertIncrement(after.VertIncrement);
         box->setUpdatesEnabled(true);
+        box->setProperty(kMillimetreStateProperty, toInch ? millimetreState + boxState(box) : QVariant());
         box->rememberLengthMm(mm, toInch);
     }
 }

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,9 @@ TNumberBox* numberBox(const char* name, double min, double max, int decimals, do
     return b;
 }
 
+// The width the dialog is designed for; wider translations widen it.
+constexpr int kDesignWidth = 616;
+
 QGroupBox* group(const char* name, const char* title) { return named(new QGroupBox(QString::fromUtf8(title)), name); }
 
 } // namespace
@@ -38,13 +44,14 @@ QGroupBox* group(const char* name, const char* title) { return named(new QGroupB
 TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Settings"));
-    resize(616, 748);
-    // The groups scroll above the closing row on a screen too short for them all.
+    resize(kDesignWidth, 748);
+    // The groups scroll above the closing row on a screen too short for them
+    // all, and sideways on one too narrow for the widest translation.
     auto* outer = new QVBoxLayout(this);
     auto* scroll = named(new QScrollArea, "sbxOptions");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = named(new QWidget, "pnlOptionsContent");
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
@@ -259,6 +266,17 @@ void TfrmOptions::chkOP_TrimUndoHistoryChange() {
 
 void TfrmOptions::fitControlsToTranslatedLabels() {
     alignControlToLabel(lblOP_GuaranteedUndoSteps, nbOP_GuaranteedUndoSteps);
+    // The dialog as wide as its widest translated row needs, so that nothing
+    // is cut on the right; a screen too narrow for it scrolls sideways.
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("sbxOptions"));
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+    if (!content || !layout()) return;
+    content->layout()->activate();
+    const int contentWidth = content->minimumSizeHint().width();
+    const QMargins outer = layout()->contentsMargins();
+    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+    const int needed = contentWidth + scrollBar + 2 * scroll->frameWidth() + outer.left() + outer.right();
+    resize(std::max(kDesignWidth, needed), height());
 }
 
 void TfrmOptions::alignNumberBoxes() {

@@ -234,6 +234,19 @@ void drawScaleBar(QPainter& painter, const TCanvasView& view, float canvasWidth,
     const TScaleBarLayout bar = layoutScaleBar(view, canvasWidth, gridTick, settings.UnitMode);
     if (!std::isfinite(bar.Length) || !std::isfinite(bar.X0)) return;
 
+    // The label without the bracketed decimal of hybrid inches ("1/2 in", not
+    // "1/2 in (0.500000)"): it must fit under a bar of a quarter of the canvas.
+    const QString label = QString::fromStdString(formatLength(bar.LengthMm, s, true, true));
+    const QFont font = sizedFont(painter.font(), kRulerFontSize);
+    const double labelWidth = QFontMetricsF(font).horizontalAdvance(label) + 4.0;
+    // Centred under the bar, but never past the canvas's right edge, where
+    // the side bar begins.
+    QRectF labelBox(QPointF(bar.X0, 10.0), QPointF(bar.X0 + bar.Length, 25.0));
+    if (labelWidth > labelBox.width()) {
+        const double right = std::min(double(canvasWidth) - 2.0, labelBox.center().x() + labelWidth / 2.0);
+        labelBox = QRectF(QPointF(std::max(2.0, right - labelWidth), 10.0), QPointF(right, 25.0));
+    }
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = QColor::fromRgba(scaleStyle.getColor());
@@ -247,10 +260,8 @@ void drawScaleBar(QPainter& painter, const TCanvasView& view, float canvasWidth,
     painter.drawLine(QPointF(bar.X0 + bar.Length, 5.0), QPointF(bar.X0 + bar.Length, 15.0));
     painter.drawLine(QPointF(bar.X0, 10.0), QPointF(bar.X0 + bar.Length, 10.0));
 
-    const QString label = QString::fromStdString(formatLength(bar.LengthMm, s, true, false));
-    painter.setFont(sizedFont(painter.font(), kRulerFontSize));
+    painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(QPointF(bar.X0, 10.0), QPointF(bar.X0 + bar.Length, 25.0)),
-                     Qt::AlignCenter | Qt::TextDontClip, label);
+    painter.drawText(labelBox, Qt::AlignCenter | Qt::TextDontClip, label);
     painter.restore();
 }

@@ -229,7 +229,7 @@ std::vector<TMenuEntry> buildMainMenu() {
             "&Help"),
         sub("miLanguage", {},
             {{TMenuEntryKind::Separator, "miSplitter", {}, {}, {}},
-             item("miBecomeATranslator", "Would like to contribute to translate Korvel to your own language?"),
+             item("miBecomeATranslator", "Would you like to help translate Korvel into your language?"),
              act("actImportTranslationFile")},
             "言語(Language)"),
     };

@@ -16,42 +16,7 @@ double roundToEvenWhole(double value) {
     return static_cast<double>(rounding::roundTiesToEven(value));
 }
 
-// To a multiple of `step`, halves to even.
-double roundToStep(double value, double step) { return roundToEvenWhole(value / step) * step; }
-
-double roundToDecimals(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return roundToEvenWhole(value * scale) / scale;
-}
-
 int effectiveDenominator(int denom) { return denom <= 0 ? 64 : denom; }
-
-// The fraction step an inch value is snapped to, chosen by the millimetres
-// it came from: fine steps for small lengths, coarse ones for long lengths.
-// Negative values fall under the finest step.
-double inchQuantum(double mm) {
-    if (mm < 5) return 1.0 / 64;
-    if (mm < 20) return 1.0 / 32;
-    if (mm < 50) return 1.0 / 16;
-    if (mm < 100) return 1.0 / 8;
-    return 1.0 / 4;
-}
-
-// Millimetres from inches, kept to about two significant figures so that a
-// round trip gives back a plain millimetre value. The thresholds compare the
-// signed value, so negative lengths keep six decimals.
-double roundMmFromInch(double mm) {
-    if (mm < 0.0001) return roundToDecimals(mm, 6);
-    if (mm < 0.001) return roundToDecimals(mm, 5);
-    if (mm < 0.01) return roundToDecimals(mm, 4);
-    if (mm < 0.1) return roundToDecimals(mm, 3);
-    if (mm < 1) return roundToDecimals(mm, 2);
-    if (mm < 10) return roundToDecimals(mm, 1);
-    if (mm < 100) return roundToDecimals(mm, 0);
-    if (mm < 1000) return roundToStep(mm, 10);
-    if (mm < 10000) return roundToStep(mm, 100);
-    return roundToEvenWhole(mm);
-}
 
 } // namespace
 
@@ -208,21 +173,22 @@ float mmStepFromInchStep(float step) { return static_cast<float>(mmStepFor(step)
 
 TNumberBoxState switchNumberBoxUnit(const TNumberBoxState& box, const TLengthFormatSettings& settings) {
     TNumberBoxState out;
-    const double v = box.Value;
+    // The value and the range convert exactly: a unit is how a length is
+    // shown, so switching it must neither move the value nor let a range that
+    // was rounded to a step clamp it. Only the steps snap to what a user of
+    // the unit expects.
     if (settings.UnitMode == umIN) {
         out.DecimalDigits = settings.InchDecimalDigits;
-        // The limits go through the step table too: a maximum of 100 mm
-        // becomes 4 in, while one of 1000 mm becomes 1000 / 25.4.
-        out.Min = inchStepFor(box.Min);
-        out.Max = inchStepFor(box.Max);
-        out.Value = roundToStep(mmToInch(v), inchQuantum(v));
+        out.Min = mmToInch(box.Min);
+        out.Max = mmToInch(box.Max);
+        out.Value = mmToInch(box.Value);
         out.HorzIncrement = inchStepFromMmStep(box.HorzIncrement);
         out.VertIncrement = inchStepFromMmStep(box.VertIncrement);
     } else {
         out.DecimalDigits = settings.MmDecimalDigits;
-        out.Min = mmStepFor(box.Min);
-        out.Max = mmStepFor(box.Max);
-        out.Value = roundMmFromInch(inchToMm(v));
+        out.Min = inchToMm(box.Min);
+        out.Max = inchToMm(box.Max);
+        out.Value = inchToMm(box.Value);
         out.HorzIncrement = mmStepFromInchStep(box.HorzIncrement);
         out.VertIncrement = mmStepFromInchStep(box.VertIncrement);
     }

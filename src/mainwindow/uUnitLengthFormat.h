@@ -78,11 +78,11 @@ struct TNumberBoxState {
     float VertIncrement = 1;
 };
 
-// One box converted into the settings' unit (the box is taken to be in the
-// other one). The value is snapped to a fraction step on the way to inches and
-// to two significant figures on the way back, so that a round trip returns
-// the original millimetres: 10 mm -> 0.40625 in -> 10 mm. The caller assigns
-// range, digits and steps and lets the box clamp the value to its range.
+// One box converted into the settings' unit (the box is in the other one, and
+// box.Value is its exact length there). Value and range convert exactly, for a
+// unit is how a length is shown, never what it is: 3 mm -> 3 / 25.4 in -> 3 mm.
+// Steps go through the step tables. The caller assigns range, digits and
+// steps, then the value.
 TNumberBoxState switchNumberBoxUnit(const TNumberBoxState& box, const TLengthFormatSettings& settings);
 
 // The characters the in-place expression editor lets the user type.

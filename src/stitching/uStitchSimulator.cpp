@@ -297,10 +297,20 @@ void drawStitchSimulation(QPainter& aCanvas, const TShapeList& aDocument, const 
     // worked out along the whole run all the same).
     std::optional<QRectF> visible;
     if (const QPaintDevice* device = aCanvas.device()) {
-        const QRectF deviceRect(0.0, 0.0, double(device->width()), double(device->height()));
         bool invertible = false;
-        const QTransform toUser = aCanvas.deviceTransform().inverted(&invertible);
-        if (invertible) visible = toUser.mapRect(deviceRect);
+        if (device->devType() == QInternal::Widget) {
+            // A widget on a window paints into the window's backing store:
+            // the device transform holds the widget's place in it, which
+            // would move the visible rectangle off the widget. The widget's
+            // own rectangle (logical pixels) under the painter's own transform.
+            const QTransform toUser = aCanvas.combinedTransform().inverted(&invertible);
+            if (invertible) visible = toUser.mapRect(QRectF(0.0, 0.0, device->width(), device->height()));
+        } else {
+            // Images, pixmaps and paper: their pixels under the whole transform
+            // (the pixel ratio of an image included).
+            const QTransform toUser = aCanvas.deviceTransform().inverted(&invertible);
+            if (invertible) visible = toUser.mapRect(QRectF(0.0, 0.0, device->width(), device->height()));
+        }
     }
     aCanvas.save();
     aCanvas.setBrush(Qt::NoBrush);

@@ -1,12 +1,14 @@
-// The words Qt itself puts on standard buttons (the Yes, No, OK and Cancel of
-// message boxes and input dialogs) in the interface language, from the
-// program's text table: installed as a translator of the application, so
-// that no dialog shows an English "Yes" in a German window.
+// The words Qt itself puts on its dialogs in the interface language, installed
+// as a translator of the application so that no dialog shows an English "Yes"
+// or "Look in:" in a German window: the standard buttons (Yes, No, OK,
+// Cancel) from the program's text table, everything else of Qt's own dialogs
+// (file, print, page setup) from Qt's translations as Debian installs them.
 #pragma once
 
 #include "texts/uMultiLang.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTranslator>
 
 class TQtStandardTexts : public QTranslator {
@@ -14,10 +16,15 @@ public:
     // `texts` must outlive the translator.
     explicit TQtStandardTexts(const TMultiLang& texts, QObject* parent = nullptr);
 
-    void setLanguage(const QString& aLangID) { FLangID = aLangID; }
+    // Also loads Qt's translation for the language from `qtTranslationsDir`
+    // (Qt's own folder when empty); without one Qt's dialogs keep English.
+    void setLanguage(const QString& aLangID, const QString& qtTranslationsDir = QString());
+    // Whether Qt's translation for the language set was found.
+    bool hasQtTranslation() const { return !FQtBase.isEmpty(); }
 
     // The table's text for a standard button's caption in the language set;
-    // empty (Qt keeps its own word) for anything else, and in English.
+    // Qt's translation for anything else; empty (Qt keeps its own word) in
+    // English and where neither has one.
     QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
                       int n = -1) const override;
     bool isEmpty() const override { return false; }
@@ -25,4 +32,9 @@ public:
 private:
     const TMultiLang& FTexts;
     QString FLangID;
+    QTranslator FQtBase;
 };
+
+// The names of Qt's translation files for a language code of the text table,
+// best first ("pb" -> qtbase_pt_BR); none for English.
+QStringList qtBaseTranslationNames(const QString& aLangID);

@@ -365,8 +365,12 @@ TEST(PartsRepositoryImport, NewPartsAreCopiedLoadedAndFiledInTheRoot) {
     EXPECT_EQ(store->FRootRepositoryTreeItem->FShapes.size(), 2u);
     TMultiLang texts;
     EXPECT_EQ(repositoryImportMessage(result, texts, QStringLiteral("en")),
-              QStringLiteral("2") + texts.getTranslation("en", "MultipleTemplateWere") +
-                  texts.getTranslation("en", "ImportSuccess"));
+              QStringLiteral("2 templates were imported successfully."));
+    // One message in the count's own form, in every language.
+    EXPECT_EQ(repositoryImportMessage(result, texts, QStringLiteral("ru")),
+              QString::fromUtf8("Успешно импортировано 2 шаблона."));
+    EXPECT_EQ(repositoryImportMessage(result, texts, QStringLiteral("zh-cn")),
+              QString::fromUtf8("已成功导入 2 个模板。"));
 
     // Importing the same folder again copies nothing and loads nothing twice.
     const TRepositoryImportResult again = store->importRepositoryFolder(source.path(), inst.context());
@@ -387,7 +391,9 @@ TEST(PartsRepositoryImport, TheIndexIsCopiedOnlyWhenThereIsNone) {
     EXPECT_EQ(result.CopiedCount, 1);  // the index is not counted
     TMultiLang texts;
     EXPECT_EQ(repositoryImportMessage(result, texts, QStringLiteral("en")),
-              texts.getTranslation("en", "OneTemplateWas") + texts.getTranslation("en", "ImportSuccess"));
+              QStringLiteral("1 template was imported successfully."));
+    EXPECT_EQ(repositoryImportMessage(result, texts, QStringLiteral("pl")),
+              QString::fromUtf8("Zaimportowano pomyślnie 1 szablon."));
     // An empty folder shows nothing.
     QTemporaryDir empty;
     EXPECT_EQ(repositoryImportMessage(store.importRepositoryFolder(empty.path(), inst.context()), texts, "en"), QString());

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,9 +88,20 @@ QRect sightOf(const QWidget* w, const QWidget* root, QString* cutBy) {
         offset += p->pos();
         const QWidget* parent = p->parentWidget();
         if (!parent) break;
-        // What a scroll area cuts off can be scrolled into sight.
-        if (parent->objectName() == u"qt_scrollarea_viewport") break;
         const QRect inParent = sight.translated(offset);
+        // What a scroll area cuts off above or below can be scrolled into
+        // sight; what it cuts off on the right, a reader of the page never
+        // sees (the pages scroll up and down): the right edge is measured
+        // against the visible viewport.
+        if (parent->objectName() == u"qt_scrollarea_viewport") {
+            QRect band = parent->rect();
+            band.setTop(std::min(band.top(), inParent.top()));
+            band.setBottom(std::max(band.bottom(), inParent.bottom()));
+            const QRect kept = inParent & band;
+            if (kept != inParent && cutBy && cutBy->isEmpty()) *cutBy = QStringLiteral("the visible viewport");
+            sight = kept.translated(-offset);
+            break;
+        }
         const QRect kept = inParent & parent->rect();
         if (kept != inParent && cutBy && cutBy->isEmpty())
             *cutBy = parent->objectName().isEmpty() ? QString::fromLatin1(parent->metaObject()->className())
@@ -247,6 +261,19 @@ QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel) {
     for (QWidget* w : shownWidgets(scope)) {
         QString cutBy;
         const QRect sight = sightOf(w, root, &cutBy);
+        // Controls without a caption of their own (number boxes, lists,
+        // sliders, text fields, picture buttons) are in sight whole, too.
+        const QWidget* parent = w->parentWidget();
+        const bool inner =
+            parent && (qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent));
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        const bool control = qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                             (button && button->text().isEmpty());
+        if (!inner && control && !qobject_cast<QScrollBar*>(w) && w->width() > 0 && w->height() > 0 &&
+            !sight.contains(w->rect()))
+            problems.append(
+                {placeOf(w, root, panel), w->objectName(), QStringLiteral("out of sight, cut off by ") + cutBy});
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             const int space = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
             for (int i = 0; i < tabs->count(); ++i) {

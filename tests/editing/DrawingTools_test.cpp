@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+#include <string>
+
 #include <cmath>
 
 using namespace editing_test;
@@ -197,6 +200,46 @@ TEST(DrawingTools, CircleOrFourBezierQuarters) {
             EXPECT_EQ(t.made[0]->FShapeType, ShapeTypes::Bezier);
             EXPECT_NE(t.made[0]->FID, t.made[1]->FID);
         }
+    }
+}
+
+// A second click level with or straight above the centre lies on the rim of
+// the circle the user means; it never makes an ellipse of no height (or a
+// sliver). Radii from 0.5 mm to 500 mm, rim clicks in the four directions and
+// up to 2 degrees off them; the circle through the click is the check, and the
+// preview shows what the click makes. Corner clicks keep their ellipse.
+TEST(DrawingTools, ACentreAndARimClickMakeTheCircleThroughTheRim) {
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200; ++i) {
+        const float r = 0.5f + float(next() % 49951u) / 100.0f;
+        const TPointF centre(float(int(next() % 2001u)) / 10.0f - 100.0f, float(int(next() % 2001u)) / 10.0f - 100.0f);
+        const double direction = 90.0 * double(next() % 4u) + (double(next() % 401u) / 100.0 - 2.0);
+        const double a = direction * std::numbers::pi / 180.0;
+        const TPointF rim(centre.X + float(r * std::cos(a)), centre.Y + float(r * std::sin(a)));
+        const float expected = calcDistance(centre, rim);
+        const std::string what = "seed step " + std::to_string(i) + ": r " + std::to_string(r) + " at " +
+                                 std::to_string(direction) + " deg";
+        Tool t;
+        t.click(TDrawingTool::Ellipse, centre);
+        const TToolStep pv = t.preview(TDrawingTool::Ellipse, rim);
+        EXPECT_NEAR(std::fabs(pv.Preview.EllipseCorner.X - centre.X), expected, 1e-3f * expected) << what;
+        EXPECT_NEAR(std::fabs(pv.Preview.EllipseCorner.Y - centre.Y), expected, 1e-3f * expected) << what;
+        t.click(TDrawingTool::Ellipse, rim);
+        ASSERT_EQ(t.made.size(), 1u) << what << ": one circle, not four quarters of an ellipse";
+        const TRectF box = outlineBox(*t.made[0]);
+        EXPECT_NEAR(box.width(), 2.0f * expected, 2e-3f * expected + 1e-3f) << what;
+        EXPECT_NEAR(box.height(), 2.0f * expected, 2e-3f * expected + 1e-3f) << what;
+    }
+    // A corner click: the ellipse of the box from the centre to the click.
+    for (const TPointF corner : {TPointF(30, 12), TPointF(12, 30), TPointF(-20, 13), TPointF(14, -40)}) {
+        Tool t;
+        t.click(TDrawingTool::Ellipse, {10, 10});
+        t.click(TDrawingTool::Ellipse, corner);
+        TRectF box = outlineBox(*t.made[0]);
+        for (const auto& s : t.made) box = box.united(outlineBox(*s));
+        EXPECT_NEAR(box.width(), 2.0f * std::fabs(corner.X - 10.0f), 0.02f) << corner.X << "," << corner.Y;
+        EXPECT_NEAR(box.height(), 2.0f * std::fabs(corner.Y - 10.0f), 0.02f) << corner.X << "," << corner.Y;
     }
 }
 

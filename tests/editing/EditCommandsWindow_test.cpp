@@ -739,7 +739,7 @@ TEST(EditCommandsWindow, TheBoundaryNeedsAShapeAndDrawsOnTheBoxForAMarginThatIsN
         return QStringLiteral("abc");
     };
     w.action("actDrawBoundary")->trigger();
-    EXPECT_EQ(title, QStringLiteral("Mergin"));
+    EXPECT_EQ(title, QStringLiteral("Margin"));
     ASSERT_EQ(w.project.PathList->count(), 5);
     EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {0, 0}));
     EXPECT_TRUE(near(w.project.PathList->items(3)->FStartPt, {10, 5}));

@@ -918,3 +918,52 @@ TEST(BoxJointCommand, ReturnInANumberBoxTakesTheValueAndMakesThePattern) {
     EXPECT_GT(g.count(), 0) << "Make Pattern added the box's panels";
     EXPECT_FLOAT_EQ(g.W.ui.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
 }
+
+// Return in a box of the dice cup takes the typed value and confirms the
+// dialog, as in any dialog; every length shows its unit, which follows the
+// unit setting.
+TEST(DiceCupCommand, ReturnInANumberBoxTakesTheValueAndMakesTheCup) {
+    TGeneratorWindow g;
+    g.W.show();
+    double height = 0.0;
+    bool closedByReturn = false;
+    QStringList units;
+    g.W.FGeneratorDialogs.Exec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<TfrmDiceCup*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                for (TNumberBox* box : dialog->lengthBoxes())
+                    if (auto* unit = dialog->findChild<QLabel*>(box->objectName() + QStringLiteral("Unit")))
+                        units << unit->text();
+                TNumberBox* box = dialog->nbDC_CupHeight;
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, QStringLiteral("80+20"));
+                QTest::keyClick(box, Qt::Key_Return);
+                height = box->value();
+                closedByReturn = !dialog->isVisible();
+                if (dialog->isVisible()) dialog->reject();
+            });
+        return d.exec();
+    };
+    g.W.action("actMakeDiceCup")->trigger();
+    EXPECT_DOUBLE_EQ(height, 100.0) << "the expression is taken first";
+    EXPECT_TRUE(closedByReturn) << "Return pressed OK";
+    EXPECT_GT(g.count(), 0) << "the cup was made";
+    EXPECT_EQ(units, QStringList(8, QStringLiteral("mm")));
+
+    // In inches the unit words follow.
+    g.W.interfaceSettings.FOptions->applyUnitMode(umIN);
+    units.clear();
+    g.W.FGeneratorDialogs.Exec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<TfrmDiceCup*>(&d);
+        if (dialog)
+            for (TNumberBox* box : dialog->lengthBoxes())
+                if (auto* unit = dialog->findChild<QLabel*>(box->objectName() + QStringLiteral("Unit")))
+                    units << unit->text();
+        return int(QDialog::Rejected);
+    };
+    g.W.action("actMakeDiceCup")->trigger();
+    EXPECT_EQ(units, QStringList(8, QStringLiteral("in")));
+}

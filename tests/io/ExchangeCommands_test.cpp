@@ -11,6 +11,7 @@
 #include "io/uSVGImport.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
+#include "texts/uPluralForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -524,8 +525,10 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     x.sizeAnswers = {QString("1e30"), QString("80")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 2);
-    EXPECT_EQ(x.messages[0], x.w.interfaceSettings.format("svgImportFarOffLeftOut",
-                                                               {1, int(kMaxSvgImportCoordinate)}));
+    // One element: the message's form for one.
+    EXPECT_EQ(x.messages[0], formatPlural(*x.w.interfaceSettings.FMultiLang, x.w.interfaceSettings.FLangID,
+                                          "svgImportFarOffLeftOut", 1, {1, int(kMaxSvgImportCoordinate)}));
+    EXPECT_TRUE(x.messages[0].startsWith("Left out 1 element lying")) << x.messages[0].toStdString();
     EXPECT_EQ(x.messages[1], x.w.interfaceSettings.format("svgImportSizeRefused",
                                                                {proposedImportSizeText(1e30), int(kMaxSvgImportSizeMm)}));
     EXPECT_EQ(x.proposals.size(), 2) << "asked again after the refusal";

@@ -9,6 +9,8 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -373,3 +375,43 @@ TEST(RulerLabelCache, OneEntryPerTextSizeColourAndDisplayScale) {
 }
 
 } // namespace
+
+namespace {
+
+// The rightmost column of the image with a pixel that is not the background,
+// within the scale bar's rows; -1 when there is none.
+int rightmostInk(const QImage& image, QRgb background) {
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < kScaleBarBottom + 4; ++y)
+            if (image.pixel(x, y) != background) return x;
+    return -1;
+}
+
+} // namespace
+
+// The scale bar's label stays on the canvas in both units, at every zoom step
+// and canvas width: the side bar begins at the canvas's right edge. The image
+// is wider than the canvas, so that anything drawn past its edge is seen.
+TEST(ScaleBar, TheLabelStaysOnTheCanvasInBothUnits) {
+    TDrawPallet style;
+    style.FIsBlackBackgroundMode = true;
+    for (const TUnitMode unit : {umMM, umIN}) {
+        TGridSettings settings;
+        settings.UnitMode = unit;
+        settings.LengthFormat = TLengthFormatSettings::Default(unit);
+        for (const float width : {120.0f, 300.0f, 640.0f, 1200.0f}) {
+            for (const float scale : {0.05f, 0.3f, 1.0f, 3.0f, 10.0f, 47.0f, 200.0f}) {
+                TCanvasView v;
+                v.FScale = {scale, scale};
+                QImage image(int(width) + 200, 40, QImage::Format_RGB32);
+                image.fill(Qt::black);
+                {
+                    QPainter p(&image);
+                    drawScaleBar(p, v, width, chooseGridTick(unit, scale), settings, style);
+                }
+                EXPECT_LE(rightmostInk(image, qRgb(0, 0, 0)), int(width))
+                    << (unit == umIN ? "inches" : "millimetres") << ", canvas " << width << " px, scale " << scale;
+            }
+        }
+    }
+}

@@ -230,40 +230,29 @@ TNumberBoxState box(double value, double min = 0, double max = 1000, float step 
     return b;
 }
 
-struct RoundTripCase {
-    double mm;
-    double inches;
-    double back;
-};
-
-// Hand calculations: x = mm / 25.4 snapped to the step chosen by mm, then
-// x * 25.4 kept to two significant figures.
-const RoundTripCase kRoundTrips[] = {
-    {10, 0.40625, 10},          // 0.3937 in, 1/32 steps: 13/32
-    {12.7, 0.5, 13},            // 12.7 mm back has no decimals
-    {50, 2, 51},                // 1.9685 in, 1/8 steps; 50.8 -> 51
-    {100, 4, 100},              // 3.937 in, 1/4 steps; 101.6 -> nearest 10
-    {200, 7.75, 200},           // 7.874 in -> 31/4; 196.85 -> nearest 10
-    {3, 0.125, 3.2},            // 1/64 steps: 8/64; 3.175 -> one decimal
-    {4.99, 0.203125, 5.2},      // still 1/64 steps: 13/64; 5.159 -> 5.2
-    {5, 0.1875, 4.8},           // 1/32 steps from 5 mm on: 6/32; 4.7625 -> 4.8
-    {20, 0.8125, 21},           // 1/16 steps from 20 mm on: 13/16; 20.6375 -> 21
-    {0, 0, 0},
-    {-50, -1.96875, -50.00625}, // negative: the finest step, and six decimals back
-    {1000, 39.25, 1000},        // 39.37 in, 1/4 steps; 996.95 -> nearest 10
-    {5000, 196.75, 5000},       // 196.85 in -> 787/4; 4997.45 -> nearest 100
-    {20000, 787.5, 20002},      // 787.4 in -> 3150/4; 20002.5 -> the even whole number
-};
-
-TEST(LengthFormat, UnitSwitchRoundTrips) {
-    const TLengthFormatSettings in = kHybrid;
-    const TLengthFormatSettings mm = kMm;
-    for (const auto& c : kRoundTrips) {
-        SCOPED_TRACE(c.mm);
-        const TNumberBoxState inches = switchNumberBoxUnit(box(c.mm, -100000, 100000), in);
-        EXPECT_DOUBLE_EQ(inches.Value, c.inches);
-        const TNumberBoxState back = switchNumberBoxUnit(inches, mm);
-        EXPECT_NEAR(back.Value, c.back, 1e-9);
+// A unit is how a length is shown: the value and the range convert exactly,
+// so that millimetres come back from inches as they were. Lengths from a
+// hundredth of a millimetre to 20 m, the usual tool values among them, and
+// negative ones; checked against the plain division by 25.4.
+TEST(LengthFormat, UnitSwitchKeepsTheLengthExactly) {
+    std::vector<double> lengths = {0, 0.01, 0.25, 0.5, 1, 2.5, 3, 3.98, 4.99, 5, 10, 12.7, 20, 50, 100, 200, 1000, 5000, 20000,
+                                   -0.3, -3, -50, -1000};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 1664525u + 1013904223u;
+        lengths.push_back(double(state % 2000000u) / 100.0 - 5000.0);  // two decimals, as a box in mm holds them
+    }
+    for (const double mm : lengths) {
+        SCOPED_TRACE(testing::Message() << mm << " mm");
+        const TNumberBoxState start = box(mm, -100000, 100000);
+        const TNumberBoxState inches = switchNumberBoxUnit(start, kHybrid);
+        EXPECT_DOUBLE_EQ(inches.Value, mm / 25.4);
+        EXPECT_DOUBLE_EQ(inches.Min, -100000 / 25.4);
+        EXPECT_DOUBLE_EQ(inches.Max, 100000 / 25.4);
+        const TNumberBoxState back = switchNumberBoxUnit(inches, kMm);
+        EXPECT_DOUBLE_EQ(back.Value, mm);
+        EXPECT_NEAR(back.Min, -100000, 1e-9);
+        EXPECT_NEAR(back.Max, 100000, 1e-9);
     }
 }
 
@@ -271,8 +260,9 @@ TEST(LengthFormat, UnitSwitchConvertsRangeDigitsAndSteps) {
     const TNumberBoxState inches = switchNumberBoxUnit(box(3, 0, 1000, 0.1f), kHybrid);
     EXPECT_EQ(inches.DecimalDigits, 6);
     EXPECT_DOUBLE_EQ(inches.Min, 0);
-    EXPECT_DOUBLE_EQ(inches.Max, 1000 / 25.4);  // beyond the table: plain division
-    EXPECT_DOUBLE_EQ(inches.Value, 0.125);
+    EXPECT_DOUBLE_EQ(inches.Max, 1000 / 25.4);
+    EXPECT_DOUBLE_EQ(inches.Value, 3 / 25.4);
+    // Steps snap to what a user of inches expects.
     EXPECT_FLOAT_EQ(inches.HorzIncrement, 1.0f / 64);
     EXPECT_FLOAT_EQ(inches.VertIncrement, 1.0f / 64);
 
@@ -280,19 +270,16 @@ TEST(LengthFormat, UnitSwitchConvertsRangeDigitsAndSteps) {
     EXPECT_EQ(back.DecimalDigits, 2);
     EXPECT_DOUBLE_EQ(back.Min, 0);
     EXPECT_NEAR(back.Max, 1000, 1e-9);
-    EXPECT_DOUBLE_EQ(back.Value, 3.2);
+    EXPECT_DOUBLE_EQ(back.Value, 3);
     EXPECT_FLOAT_EQ(back.HorzIncrement, 0.1f);
 
-    // Range limits inside the table snap like steps: 100 mm becomes 4 in, and
-    // a minimum pitch of 0.5 mm becomes 1/32 in and 0.5 mm again.
-    const TNumberBoxState small = switchNumberBoxUnit(box(1, 0.5, 100, 0.01f), kHybrid);
-    EXPECT_DOUBLE_EQ(small.Min, 1.0 / 32);
-    EXPECT_DOUBLE_EQ(small.Max, 4);
+    // A range converts exactly, never to a step: a minimum of 0.5 mm must not
+    // become 1/32 in (0.79 mm) and clamp a pitch of 0.6 mm.
+    const TNumberBoxState small = switchNumberBoxUnit(box(0.6, 0.5, 4, 0.01f), kHybrid);
+    EXPECT_DOUBLE_EQ(small.Min, 0.5 / 25.4);
+    EXPECT_DOUBLE_EQ(small.Max, 4 / 25.4);
+    EXPECT_DOUBLE_EQ(small.Value, 0.6 / 25.4);
     EXPECT_FLOAT_EQ(small.HorzIncrement, 0.01f / 25.4f);
-    const TNumberBoxState smallBack = switchNumberBoxUnit(small, kMm);
-    EXPECT_DOUBLE_EQ(smallBack.Min, 0.5);
-    EXPECT_DOUBLE_EQ(smallBack.Max, 100);
-    EXPECT_NEAR(smallBack.HorzIncrement, 0.01f, 1e-6);
 }
 
 TEST(LengthFormat, ExpressionEditorKeys) {
@@ -330,7 +317,7 @@ TEST(LengthFormat, CommaLocaleChangesNothing) {
     EXPECT_EQ(tryParseExpression("1,5"), std::nullopt);
     EXPECT_DOUBLE_EQ(*tryParseExpression("SQRT(2)*100"), std::sqrt(2.0) * 100);
     EXPECT_EQ(TExpressionParser('.', 2).ParseExpressionToString("SQRT(2)"), "1.41");
-    EXPECT_DOUBLE_EQ(switchNumberBoxUnit(box(10), kHybrid).Value, 0.40625);
+    EXPECT_DOUBLE_EQ(switchNumberBoxUnit(box(10), kHybrid).Value, 10 / 25.4);
 }
 
 } // namespace

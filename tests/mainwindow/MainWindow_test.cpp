@@ -125,7 +125,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);
     EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
     EXPECT_FALSE(w.ui.timerCheckUpdate->isActive());
-    EXPECT_EQ(w.ui.lblStatus->text(), "Cordinate Info:");
+    EXPECT_EQ(w.ui.lblStatus->text(), "Coordinate info:");
     EXPECT_EQ(w.ui.lblTotalLength->text(), "-");
     // English is the start language where the system's is not in the table.
     EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported(w.interfaceSettings.FLangID));
@@ -327,7 +327,9 @@ TEST(MainWindowLayout, RightPanelsSwitchAt1081) {
     w.show();
     auto buttonsBelowBase = [&] {
         QApplication::processEvents();
-        return w.ui.pnlRightButtons->geometry().top() > w.ui.pnlRightBase->geometry().top();
+        // Without the side bar the empty base is hidden: nothing is above the buttons.
+        return w.ui.pnlRightBase->isVisible() &&
+               w.ui.pnlRightButtons->geometry().top() > w.ui.pnlRightBase->geometry().top();
     };
     // Tall enough for the side bar above the buttons in one column.
     const int tall = 1250;
@@ -809,5 +811,24 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
         writeFile(home.path() + "/korvel/kv_options.ini", "[Text]\nFontFace=DejaVu Sans\n");
         TfrmKorv w;
         EXPECT_EQ(w.ui.cmbFontNames->currentText(), "DejaVu Sans");
+    }
+}
+
+// The hint of what to click next is cut with "…" only when the status line
+// has no room left: the position field takes what its text needs, the hint
+// the rest.
+TEST(MainWindowLayout, TheToolHintIsCutOnlyWhenTheStatusLineIsFull) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.resize(1280, 720);
+    w.show();
+    w.onFirstIdle();
+    for (const char* code : {"en", "de", "ja", "ru"}) {
+        w.applyLanguage(QString::fromLatin1(code));
+        w.ui.sbSelect->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(w.ui.lblToolHint->fullText().isEmpty()) << code;
+        EXPECT_EQ(w.ui.lblToolHint->text(), w.ui.lblToolHint->fullText()) << code << ": cut with room to spare";
+        EXPECT_LE(w.ui.lblStatus->width(), w.ui.lblStatus->sizeHint().width() + 2) << code;
     }
 }

@@ -39,38 +39,93 @@ void sendKey(QWidget* w, int key, const QString& text = QString()) {
     QApplication::sendEvent(w, &press);
 }
 
-TEST(NumberBoxUnits, RoundTripThroughInches) {
+// A unit is how a length is shown. Every box shape the windows use (decimals
+// 0 to 3, ranges from a pitch's to a drawing's, steps from 0.01 to 100 mm),
+// with values at the range ends and in between, set by code or typed: a
+// switch into inches shows the length divided by 25.4, reads back the very
+// millimetres, and a switch back gives the box its value, range, steps and
+// decimals again, bit for bit. Nothing listening to the box hears a change.
+TEST(NumberBoxUnits, ARoundTripThroughInchesChangesNothing) {
     QWidget host;
-    struct Case {
-        double mm;
-        double inch;
-        double back;
-    };
-    const Case cases[] = {{10, 0.40625, 10}, {12.7, 0.5, 13}, {50, 2, 51}, {100, 4, 100}, {200, 7.75, 200}};
     const TLengthFormatSettings inch = TLengthFormatSettings::Default(umIN);
     const TLengthFormatSettings mm = TLengthFormatSettings::Default(umMM);
-    for (const Case& c : cases) {
-        TNumberBox* b = makeBox(&host, c.mm, 0.5, 1000, 1);
-        switchNumberBoxUnits({b}, inch);
-        EXPECT_DOUBLE_EQ(b->value(), c.inch) << c.mm;
-        EXPECT_EQ(b->decimals(), 6);
-        EXPECT_DOUBLE_EQ(b->minimum(), 1.0 / 32);
-        EXPECT_NEAR(b->maximum(), 1000 / 25.4, 1e-6);
-        EXPECT_FLOAT_EQ(b->vertIncrement(), 1.0f / 16);
-        EXPECT_DOUBLE_EQ(b->singleStep(), 1.0 / 16);
-        switchNumberBoxUnits({b}, mm);
-        EXPECT_DOUBLE_EQ(b->value(), c.back) << c.mm;
-        EXPECT_EQ(b->decimals(), 2);
-        EXPECT_DOUBLE_EQ(b->minimum(), 0.5);
-        EXPECT_FLOAT_EQ(b->vertIncrement(), 1.0f);
+    struct Shape {
+        int decimals;
+        double min, max;
+        double step;
+    };
+    const Shape shapes[] = {{2, 0.5, 4, 0.01}, {2, 0, 100, 0.1}, {2, 0, 1000, 1}, {1, 0.1, 50, 0.5},
+                            {2, -10000, 10000, 0.1}, {0, 1, 5000, 10}, {3, 0.001, 10, 0.001}, {2, 0, 200, 2},
+                            {2, 1, 300, 7.5}, {2, 0, 20000, 100}};
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Shape& shape : shapes) {
+        std::vector<double> values = {shape.min, shape.max, 3, 3.98, 5, 50};
+        for (int i = 0; i < 20; ++i) values.push_back(shape.min + (shape.max - shape.min) * double(next() % 10000u) / 9999.0);
+        for (double v : values) {
+            for (const bool typed : {false, true}) {
+                TNumberBox* b = makeBox(&host, 0, shape.min, shape.max, shape.step);
+                b->setDecimals(shape.decimals);
+                b->setRange(shape.min, shape.max);
+                if (typed)
+                    b->setValue(v);  // as the user leaves it: the box's own rounding of v
+                else
+                    setLengthValue(b, mm, v);
+                const double given = typed ? b->value() : v;
+                const double shown = b->value();
+                const int decimals = b->decimals();
+                const double minimum = b->minimum(), maximum = b->maximum();
+                int heard = 0;
+                QObject::connect(b, &QDoubleSpinBox::valueChanged, [&heard] { ++heard; });
+                const std::string what = testing::PrintToString(shape.min) + ".." + testing::PrintToString(shape.max) +
+                                         " step " + testing::PrintToString(shape.step) + " value " +
+                                         testing::PrintToString(v) + (typed ? " typed" : " set");
+                if (given < minimum || given > maximum) continue;
+
+                switchNumberBoxUnits({b}, inch);
+                EXPECT_EQ(b->decimals(), 6) << what;
+                EXPECT_NEAR(b->value(), given / 25.4, 5e-7) << what;
+                EXPECT_EQ(readLengthMm(b, true), given) << what;
+                EXPECT_NEAR(b->minimum(), minimum / 25.4, 5e-7) << what;
+                EXPECT_NEAR(b->maximum(), maximum / 25.4, 5e-7) << what;
+
+                switchNumberBoxUnits({b}, mm);
+                EXPECT_EQ(b->value(), shown) << what;
+                EXPECT_EQ(readLengthMm(b, false), given) << what;
+                EXPECT_EQ(b->decimals(), decimals) << what;
+                EXPECT_EQ(b->minimum(), minimum) << what;
+                EXPECT_EQ(b->maximum(), maximum) << what;
+                EXPECT_EQ(b->vertIncrement(), float(shape.step)) << what;
+                EXPECT_EQ(b->horzIncrement(), float(shape.step)) << what;
+                EXPECT_EQ(b->singleStep(), double(float(shape.step))) << what;
+                EXPECT_EQ(heard, 0) << what;
+                delete b;
+            }
+        }
     }
 }
 
-TEST(NumberBoxUnits, NegativeValuesTakeTheFinestStep) {
+// Typed in inches, a length is the typed number times 25.4 exactly, and it
+// stays that length through a switch to millimetres and back.
+TEST(NumberBoxUnits, ALengthTypedInInchesIsThatLength) {
     QWidget host;
-    TNumberBox* b = makeBox(&host, -50, -1000, 1000);
-    switchNumberBoxUnits({b}, TLengthFormatSettings::Default(umIN));
-    EXPECT_DOUBLE_EQ(b->value(), -126.0 / 64);  // -50 / 25.4 = -1.9685 -> nearest 1/64
+    const TLengthFormatSettings inch = TLengthFormatSettings::Default(umIN);
+    const TLengthFormatSettings mm = TLengthFormatSettings::Default(umMM);
+    for (const char* text : {"0.125", "1", "0.118110", "2.5", "1/8", "3/16+1", "0.015625", "39.370079"}) {
+        TNumberBox* b = makeBox(&host, 10, 0, 1000, 1);
+        switchNumberBoxUnits({b}, inch);
+        b->textEdit()->selectAll();
+        b->textEdit()->insert(QString::fromLatin1(text));
+        ASSERT_TRUE(b->evaluateExpression()) << text;
+        const double typedInches = b->value();
+        EXPECT_EQ(readLengthMm(b, true), typedInches * 25.4) << text;
+        switchNumberBoxUnits({b}, mm);
+        EXPECT_EQ(readLengthMm(b, false), typedInches * 25.4) << text;
+        switchNumberBoxUnits({b}, inch);
+        EXPECT_EQ(b->value(), typedInches) << text;
+        EXPECT_EQ(readLengthMm(b, true), typedInches * 25.4) << text;
+        delete b;
+    }
 }
 
 TEST(NumberBoxLengths, SetAndReadInTheCurrentUnit) {
@@ -113,14 +168,10 @@ TEST(NumberBoxLengths, AnUneditedBoxReadsBackTheMillimetresItWasGiven) {
     switchNumberBoxUnits({back}, TLengthFormatSettings::Default(umMM));
     EXPECT_DOUBLE_EQ(back->value(), 2.5);
     EXPECT_EQ(readLengthMm(back, false), 2.5);
-    // Read as the other unit, or rounded to a fraction by a unit switch, the
-    // box gives what it shows.
+    // Read as the other unit the box gives what it shows.
     TNumberBox* b = makeBox(&host, 0);
     setLengthValue(b, inch, 2.5);
     EXPECT_DOUBLE_EQ(readLengthMm(b, false), b->value());
-    TNumberBox* s = makeBox(&host, 10, 0.5, 1000, 1);
-    switchNumberBoxUnits({s}, inch);
-    EXPECT_DOUBLE_EQ(readLengthMm(s, true), 0.40625 * 25.4);
 }
 
 TEST(NumberBoxLengths, DualUnitHint) {

@@ -149,7 +149,7 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     w.applyOptionsDialog(*dlg);
     EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, 50.8f);
     EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umMM);
-    EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 13);
+    EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 12.7) << "a unit changes no length";
     EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "mm");
     dlg = w.prepareOptionsDialog();

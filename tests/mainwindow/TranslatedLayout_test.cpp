@@ -1,13 +1,19 @@
 // Every panel of the main window and every dialog it opens, in each of the 15
-// languages at 1280 x 720 in the program's own look and pinned fonts: no label,
-// check box, button, group-box title or tab shows a text wider (or taller) than
-// its widget or cut off by a panel around it, every caption the English window
-// shows comes from the text table, and no caption stays English where the
-// language has its own text for the key. With KORVEL_SCREENSHOT_DIR set the
-// window and dialogs are written there as pictures, for a person to look at:
+// languages on screens of 1280 x 720 and 1600 x 1000 (the window and the
+// size of every dialog on 1024 x 600 as well) in the
+// program's own look and pinned fonts: the window and each dialog are fitted
+// to the screen as the program fits them and lie on it whole; no control is
+// cut off by a panel around it or by the visible part of a scrolled page
+// (right edges against the viewport); no label, check box, button, group-box
+// title or tab shows a text wider (or taller) than its widget; every caption
+// the English window shows comes from the text table, and no caption stays
+// English where the language has its own text for the key. With
+// KORVEL_SCREENSHOT_DIR set the window and dialogs are written there as
+// pictures, for a person to look at:
 //   HOME=$(mktemp -d) KORVEL_SCREENSHOT_DIR=/tmp/shots
-//     build/tests/korvel_mainwindow_tests --gtest_filter='*TranslatedLayout*/de'
+//     build/tests/korvel_mainwindow_tests --gtest_filter='*TranslatedLayout*/de_1280x720'
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uScreenFit.h"
 
 #include "common/ProgramLook.h"
 #include "common/TestSupport.h"
@@ -22,7 +28,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QFrame>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QScrollArea>
 #include <QApplication>
 #include <QDialog>
@@ -41,7 +49,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -183,8 +193,27 @@ const std::vector<TDialogOpening>& dialogOpenings() {
 
 } // namespace
 
-// The window in the case's language at 1280 x 720, and what the looks found.
-class TranslatedLayout : public ::testing::TestWithParam<const char*> {
+// A language and the screen the window opens on.
+struct TLayoutCase {
+    const char* Lang;
+    QSize Screen;
+};
+
+// Whether a window and the frame a window manager adds fit the screen (the
+// test platform places windows its own way; the fitting rule's placement is
+// tested on its own).
+// A dialog is fitted while it shows, with the frame the platform gives it;
+// the main window before it shows, with the rule's allowance for a frame.
+bool onScreen(const QWidget& window, const QRect& screen, bool fittedWhileShown = true) {
+    const QRect frame = window.frameGeometry();
+    const QSize real(frame.width(), frame.height());
+    const QSize framed =
+        fittedWhileShown && real != window.size() ? real : window.size().grownBy(kFrameAllowance);
+    return framed.width() <= screen.width() && framed.height() <= screen.height();
+}
+
+// The window in the case's language on the case's screen, and what the looks found.
+class TranslatedLayout : public ::testing::TestWithParam<TLayoutCase> {
 protected:
     void SetUp() override {
         // The measures hold for the program's fonts only, which scripts/setup installs.
@@ -192,14 +221,18 @@ protected:
         for (const QString& family : QApplication::font().families())
             ASSERT_TRUE(installed.contains(family)) << family.toStdString() << " is not installed (scripts/setup)";
         w.applyLanguage(lang);
-        w.resize(1280, 720);
+        // As the program starts: the design size fitted to the screen.
+        fitWindowToScreen(&w, QSize(1280, 720), screen);
         w.show();
         QApplication::processEvents();
+        if (!onScreen(w, screen, false))
+            problems.append({QStringLiteral("window"), QString(),
+                             QStringLiteral("larger than the screen (%1 x %2)").arg(w.width()).arg(w.height())});
     }
     void TearDown() override {
         for (const TLayoutProblem& p : problems)
-            ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
-                          << "\" " << p.What.toStdString();
+            ADD_FAILURE() << lang.toStdString() << " at " << screen.width() << "x" << screen.height() << ": "
+                          << p.Where.toStdString() << " \"" << p.Text.toStdString() << "\" " << p.What.toStdString();
         layoutcheck::compareWithEnglish(lang, captions, *w.interfaceSettings.FMultiLang);
         // The drawn rectangle is no work to save.
         w.setModified(false);
@@ -214,11 +247,13 @@ protected:
         const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            grabbed->grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
+            grabbed->grab().save(QDir(shots).filePath(
+                QStringLiteral("%1_%2_%3x%4.png").arg(panel, lang).arg(screen.width()).arg(screen.height())));
         }
     }
 
-    const QString lang = QString::fromLatin1(GetParam());
+    const QString lang = QString::fromLatin1(GetParam().Lang);
+    const QRect screen = QRect(QPoint(0, 0), GetParam().Screen);
     ProgramLook programLook;
     TemporaryHome home;
     TfrmKorv w;
@@ -260,15 +295,12 @@ TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
     TDialogCatcher catcher([&](QDialog& d) {
         const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className())
                                                        : d.objectName();
-        // On a 1280 x 720 screen the program makes a larger dialog as large as the
-        // screen allows (the test platform's screen is another size): the dialog must
-        // then show its texts whole at that size.
-        const QSize room(1280 - 16, 720 - 48);
-        if (d.width() > room.width() || d.height() > room.height()) {
-            d.resize(std::min(d.width(), room.width()), std::min(d.height(), room.height()));
-            layoutcheck::settle();
-        }
-        if (d.width() > room.width() || d.height() > room.height())
+        // The program fits every dialog to the screen as it opens (the test
+        // platform's screen is another size): the dialog must lie on the
+        // screen whole and show its texts whole at that size.
+        fitWindowToScreen(&d, d.size(), screen);
+        layoutcheck::settle();
+        if (!onScreen(d, screen))
             problems.append({name, d.windowTitle(),
                              QStringLiteral("larger than the screen (%1 x %2)").arg(d.width()).arg(d.height())});
         captions.append({name + QStringLiteral("[title]"), d.windowTitle()});
@@ -321,12 +353,67 @@ TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
     }
 }
 
-// One case per language, so that the shards of the test run share them.
-INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslatedLayout,
-                         ::testing::Values("en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr",
-                                           "zh-cn", "uk"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+// One case per language and screen, so that the shards of the test run share them.
+std::vector<TLayoutCase> layoutCases() {
+    std::vector<TLayoutCase> cases;
+    for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000)})
+        for (const char* lang : {"en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr", "zh-cn", "uk"})
+            cases.push_back({lang, screen});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguagesAndScreens, TranslatedLayout, ::testing::ValuesIn(layoutCases()),
+                         [](const ::testing::TestParamInfo<TLayoutCase>& info) {
+                             std::string name = info.param.Lang;
                              std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
+                             return name + "_" + std::to_string(info.param.Screen.width()) + "x" +
+                                    std::to_string(info.param.Screen.height());
                          });
+
+// On a 1024 x 600 netbook the window opens fitted to the screen in every
+// language: its menu bar, tool column, side bar, command column and status
+// line lie inside it whole.
+TEST(TranslatedLayoutSmallScreen, TheWindowFitsA1024x600Screen) {
+    ProgramLook programLook;
+    const QRect screen(0, 0, 1024, 600);
+    for (const char* code : {"en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr", "zh-cn", "uk"}) {
+        TemporaryHome home;
+        TfrmKorv w;
+        w.applyLanguage(QString::fromLatin1(code));
+        fitWindowToScreen(&w, QSize(1280, 720), screen);
+        w.show();
+        layoutcheck::settle();
+        EXPECT_TRUE(onScreen(w, screen, false)) << code << ": " << w.width() << " x " << w.height();
+        const QRect inside = w.rect();
+        QWidget* const parts[] = {w.menuBar(), w.ui.pnlLeft->parentWidget(), w.ui.pnlRight2, w.ui.pnlRight,
+                                  w.ui.StatusBar1};
+        for (QWidget* part : parts) {
+            ASSERT_TRUE(part->isVisible()) << code << " " << part->objectName().toStdString();
+            const QRect r(part->mapTo(&w, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(inside.contains(r)) << code << " " << part->objectName().toStdString() << " at " << r.x()
+                                            << "," << r.y() << " " << r.width() << " x " << r.height();
+        }
+        // Every dialog fitted to the screen as it opens lies on it whole.
+        TDialogCatcher catcher([&](QDialog& d) {
+            fitWindowToScreen(&d, d.size(), screen);
+            layoutcheck::settle();
+            EXPECT_TRUE(onScreen(d, screen)) << code << ": " << d.objectName().toStdString() << " " << d.width()
+                                             << " x " << d.height();
+        });
+        for (const TDialogOpening& o : dialogOpenings()) {
+            if (std::string_view(o.Name) != "watch band" && w.project.PathList->isEmpty()) addSelectedRectangle(w);
+            w.action(QStringLiteral("actSelectAll"))->trigger();
+            o.Open(w, home.path());
+            runFor(50);
+        }
+        // The command column's buttons whole, the last one included.
+        const QList<QToolButton*> buttons = w.ui.pnlRightButtons->findChildren<QToolButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (QToolButton* b : buttons) {
+            const QRect r(b->mapTo(&w, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(inside.contains(r)) << code << " " << b->objectName().toStdString();
+        }
+        w.setModified(false);
+        w.close();
+    }
+}

@@ -12,6 +12,7 @@
 #include "io/IoTestSupport.h"
 #include "io/fSVGExportOptions.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/fOptions.h"
 #include "platform/JsonIO.h"
 #include "stitching/uStitchToolState.h"
 
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@
 
 #include <cmath>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace {
@@ -223,6 +226,45 @@ void undoRedoAndReload(Session& s, int start) {
     EXPECT_EQ(s.w.project.PathList->count(), 0);
     ASSERT_TRUE(s.w.loadProject(s.saveName));
     EXPECT_EQ(s.records(), drawn) << "the saved document comes back as it was";
+}
+
+// The shape records without their GUIDs, which every new shape draws at
+// random: what two sessions that drew alike have in common.
+std::vector<std::string> geometryRecords(const Session& s) {
+    std::vector<std::string> r = s.records();
+    static const std::regex guid(R"("guid":"\{[0-9A-F-]+\}")");
+    for (std::string& record : r) record = std::regex_replace(record, guid, "");
+    return r;
+}
+
+// The unit chosen in the Settings dialog and confirmed, as the user does it.
+void chooseUnit(Session& s, TUnitMode unit) {
+    TfrmOptions* dlg = s.w.prepareOptionsDialog();
+    (unit == umIN ? dlg->rbUnitModeImperial : dlg->rbUnitModeMetrics)->setChecked(true);
+    s.w.applyOptionsDialog(*dlg);
+    ASSERT_EQ(s.w.interfaceSettings.FOptions->FUnitMode, unit);
+}
+
+// A 50 x 30 mm rectangle, its corners rounded with the corner box's radius
+// and its outline offset inwards by the offset box's distance: the tool
+// values as the boxes hold them.
+void drawRoundedAndOffset(Session& s) {
+    s.pressTool(TToolKind::Rect);
+    s.click({10, 10});
+    s.click({60, 40});
+    s.pressTool(TToolKind::Mentori);
+    const TPointF sides[] = {{35, 10}, {60, 25}, {35, 40}, {10, 25}};
+    for (int i = 0; i < 4; ++i) {
+        s.click(sides[i]);
+        s.click(sides[(i + 1) % 4], Qt::ControlModifier);
+        s.selectAll(false);
+    }
+    s.pressTool(TToolKind::Offset);
+    s.selectAll(true);
+    s.moveTo({35, 25});
+    s.click({35, 25});
+    s.selectAll(false);
+    s.pressTool(TToolKind::Select);
 }
 
 } // namespace
@@ -674,4 +716,92 @@ TEST(UserScenarios, AMovedTextTurnsAboutItsNewPlace) {
     EXPECT_NEAR(turned.X, placed.X, 0.5) << "a quarter turn about the text's own middle";
     EXPECT_NEAR(turned.Y, placed.Y, 0.5);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+}
+
+// A unit is how a length is shown, never what it is. Every length box of the
+// window holds a length (as typed, or as set by the program with more
+// decimals than it shows); switching mm -> in -> mm in the Settings dialog
+// leaves each box showing and giving the very same length, the tool values of
+// the options as they were, and a drawing made afterwards with a corner radius
+// of 5 mm and an offset of 3 mm saves the same shapes as one made without the
+// switch (it once came out with 4.8 mm arcs and 3.2 mm offsets).
+TEST(UserScenarios, ARoundTripThroughInchesChangesNoLengthAndNoDrawing) {
+    Session plain;
+    plain.w.onFirstIdle();
+    plain.w.ui.nbR->setValue(5);
+    plain.w.ui.nbOffsetDist1->setValue(3);
+    drawRoundedAndOffset(plain);
+    ASSERT_EQ(plain.ofType(ShapeTypes::Arc).size(), 8u) << "four corners and their offsets";
+
+    Session s;
+    s.w.onFirstIdle();
+    const QList<TNumberBox*> boxes = s.w.interfaceRun.FNBList;
+    ASSERT_EQ(boxes.size(), 17);
+    const TLengthFormatSettings mm = TLengthFormatSettings::Default(umMM);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<double> lengths;
+        std::vector<int> decimals;
+        std::uint32_t seed = 17u + std::uint32_t(pass);
+        for (TNumberBox* b : boxes) {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = double(seed % 1000u) / 999.0;
+            // Away from the range's ends (a box may start at a negative
+            // bound); typed on the first pass, set with more decimals on the second.
+            const double low = std::max(b->minimum(), 0.0), high = std::min(b->maximum(), 200.0);
+            const double v = low + (high - low) * t;
+            if (pass == 0)
+                b->setValue(v);
+            else
+                setLengthValue(b, mm, v + 0.001234);
+            lengths.push_back(readLengthMm(b, false));
+            decimals.push_back(b->decimals());
+        }
+        s.w.ui.nbDMS_Precision->setValue(3 + pass);  // the dimensions' decimals the user chose
+        const TKV_Options before = *s.w.interfaceSettings.FOptions;
+        chooseUnit(s, umIN);
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_EQ(readLengthMm(boxes[i], true), lengths[size_t(i)])
+                << boxes[i]->objectName().toStdString() << " in inches, pass " << pass;
+        chooseUnit(s, umMM);
+        for (int i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(readLengthMm(boxes[i], false), lengths[size_t(i)])
+                << boxes[i]->objectName().toStdString() << " back, pass " << pass;
+            EXPECT_EQ(boxes[i]->decimals(), decimals[size_t(i)]) << boxes[i]->objectName().toStdString();
+        }
+        EXPECT_EQ(s.w.ui.nbDMS_Precision->value(), 3 + pass) << "the dimensions' decimals as chosen";
+        const TKV_Options& after = *s.w.interfaceSettings.FOptions;
+        EXPECT_EQ(after.FNotchDepth, before.FNotchDepth);
+        EXPECT_EQ(after.FBoxStitchDistance, before.FBoxStitchDistance);
+        EXPECT_EQ(after.FAutoPitchPrecision, before.FAutoPitchPrecision);
+        EXPECT_EQ(after.FAutoPitchStopGap, before.FAutoPitchStopGap);
+        EXPECT_EQ(after.FPrintCalibration.X, before.FPrintCalibration.X);
+    }
+    // Drawn after the round trip, with only the two tool values set (the
+    // boxes above also fixed the rectangle's sizes).
+    Session after;
+    after.w.onFirstIdle();
+    after.w.ui.nbR->setValue(5);
+    after.w.ui.nbOffsetDist1->setValue(3);
+    chooseUnit(after, umIN);
+    chooseUnit(after, umMM);
+    drawRoundedAndOffset(after);
+    EXPECT_EQ(geometryRecords(after), geometryRecords(plain)) << "the same shapes as without the round trip";
+
+    // Typed in inches: 3/16 in and 1/8 in draw what 4.7625 mm and 3.175 mm draw.
+    Session typed;
+    typed.w.onFirstIdle();
+    chooseUnit(typed, umIN);
+    for (const auto& [box, text] : {std::pair{typed.w.ui.nbR, "3/16"}, std::pair{typed.w.ui.nbOffsetDist1, "1/8"}}) {
+        box->textEdit()->selectAll();
+        box->textEdit()->insert(QString::fromLatin1(text));
+        ASSERT_TRUE(box->evaluateExpression()) << text;
+    }
+    drawRoundedAndOffset(typed);
+    Session exact;
+    exact.w.onFirstIdle();
+    setLengthValue(exact.w.ui.nbR, mm, 4.7625);
+    setLengthValue(exact.w.ui.nbOffsetDist1, mm, 3.175);
+    drawRoundedAndOffset(exact);
+    ASSERT_EQ(exact.ofType(ShapeTypes::Arc).size(), 8u);
+    EXPECT_EQ(geometryRecords(typed), geometryRecords(exact)) << "inches typed are those millimetres";
 }

@@ -10,6 +10,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 
 #include <set>
 
@@ -296,4 +300,137 @@ TEST(StitchSimulator, AWideThreadIsShadedWithAHighlightAndMarks) {
     // The thread runs along y = 82 px, 16 px wide; its core 11.5 px.
     const QColor edge = QColor::fromRgb(image.pixel(120, 89));
     EXPECT_LT(edge.red(), 0xC4) << "the body's edge is shaded darker";
+}
+
+// ---- The thread on every kind of device -------------------------------------------------------
+
+namespace {
+
+// A closed loop of round holes every 4 mm around a 100 x 60 mm rectangle
+// whose corner is at (2, 2) mm: the 80 holes link mutually, the last to the first.
+struct HoleLoop {
+    Drawing d;
+    std::vector<TKV_Path*> holes;
+    HoleLoop() {
+        d.iron->FBladeType = QStringLiteral("R");
+        d.iron->FWidth = 1.2f;
+        d.iron->FHeight = 1.2f;
+        std::vector<TPointF> at;
+        for (int i = 0; i < 25; ++i) at.push_back({2.0f + 4.0f * float(i), 2.0f});
+        for (int i = 0; i < 15; ++i) at.push_back({102.0f, 2.0f + 4.0f * float(i)});
+        for (int i = 0; i < 25; ++i) at.push_back({102.0f - 4.0f * float(i), 62.0f});
+        for (int i = 0; i < 15; ++i) at.push_back({2.0f, 62.0f - 4.0f * float(i)});
+        for (TPointF p : at) {
+            auto h = d.newShape();
+            h->createStichPath(p, false, d.iron, 0.0f, 0.0f);
+            h->FThreadCode = QStringLiteral("MEISI_SF:MS009");  // Red, FFC42630
+            holes.push_back(d.add(std::move(h)));
+        }
+        for (std::size_t i = 0; i < holes.size(); ++i) {
+            TKV_Path* next = holes[(i + 1) % holes.size()];
+            holes[i]->FNextStitchID = next->FID;
+            next->FPrevStitchID = holes[i]->FID;
+        }
+    }
+};
+
+// A canvas of 530 x 330 logical pixels that paints the loop at 5 px/mm.
+class LoopCanvas : public QWidget {
+public:
+    explicit LoopCanvas(const HoleLoop& aLoop, QWidget* aParent = nullptr) : QWidget(aParent), FLoop(aLoop) {
+        setFixedSize(530, 330);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        drawStitchSimulation(p, FLoop.d.doc, shown(5.0f));
+    }
+
+private:
+    const HoleLoop& FLoop;
+};
+
+bool isThreadRed(QRgb c) { return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+// The segments whose middle shows no thread: for each, the middle of its two
+// ends in logical pixels, looked for in a 5 x 5 neighbourhood of the picture
+// (scaled by the picture's pixel ratio, moved by where the canvas lies in it).
+std::vector<int> bareSegments(const HoleLoop& aLoop, const QImage& aImage, QPoint aCanvasAt, double aRatio) {
+    std::vector<int> bare;
+    const std::vector<TStitchSegment> segments = collectStitchSegments(aLoop.d.doc, shown(5.0f));
+    for (const TStitchSegment& s : segments) {
+        const TPointF m = (s.FromPt + s.ToPt) * 2.5f;  // the middle at 5 px/mm
+        const int cx = int(std::lround((double(m.X) + aCanvasAt.x()) * aRatio));
+        const int cy = int(std::lround((double(m.Y) + aCanvasAt.y()) * aRatio));
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                if (aImage.valid(cx + dx, cy + dy) && isThreadRed(aImage.pixel(cx + dx, cy + dy))) found = true;
+        if (!found) bare.push_back(s.Number);
+    }
+    return bare;
+}
+
+} // namespace
+
+// A loop's thread is painted all round on whatever the canvas paints into:
+// an image or pixmap at pixel ratio 1 or 2, a painter moved by a world
+// transform, and a canvas that lies anywhere in its window, whose backing
+// store holds the canvas's place in the painter's device transform.
+TEST(StitchSimulator, EveryLinkOfALoopIsPaintedWhereverTheCanvasLies) {
+    const HoleLoop loop;
+    ASSERT_EQ(collectStitchSegments(loop.d.doc, shown(5.0f)).size(), loop.holes.size());
+
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(int(530 * ratio), int(330 * ratio), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            drawStitchSimulation(p, loop.d.doc, shown(5.0f));
+        }
+        EXPECT_EQ(bareSegments(loop, image, {}, ratio), std::vector<int>{}) << "image";
+
+        QPixmap pixmap(int(530 * ratio), int(330 * ratio));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::black);
+        {
+            QPainter p(&pixmap);
+            drawStitchSimulation(p, loop.d.doc, shown(5.0f));
+        }
+        EXPECT_EQ(bareSegments(loop, pixmap.toImage(), {}, ratio), std::vector<int>{}) << "pixmap";
+    }
+
+    // A world transform that moves the picture by (40, 30) px into a larger image.
+    QImage moved(600, 400, QImage::Format_ARGB32);
+    moved.fill(Qt::black);
+    {
+        QPainter p(&moved);
+        p.translate(40, 30);
+        drawStitchSimulation(p, loop.d.doc, shown(5.0f));
+    }
+    EXPECT_EQ(bareSegments(loop, moved, {40, 30}, 1.0), std::vector<int>{}) << "world transform";
+
+    // The canvas on a shown window, beside a tool column and under a bar of
+    // each of these sizes; the picture is the window's backing store.
+    const QSize bars[] = {{0, 0}, {48, 0}, {300, 0}, {0, 120}, {250, 90}};
+    for (const QSize bar : bars) {
+        SCOPED_TRACE(testing::Message() << "canvas at " << bar.width() << "," << bar.height());
+        QWidget window;
+        window.setFixedSize(530 + bar.width(), 330 + bar.height());
+        auto* canvas = new LoopCanvas(loop, &window);
+        canvas->move(bar.width(), bar.height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        canvas->repaint();
+        QScreen* screen = window.screen();
+        ASSERT_NE(screen, nullptr);
+        const QImage shot = screen->grabWindow(window.winId()).toImage();
+        const double r = shot.width() > 0 ? double(shot.width()) / window.width() : 1.0;
+        EXPECT_EQ(bareSegments(loop, shot, {bar.width(), bar.height()}, r), std::vector<int>{});
+    }
 }

@@ -62,7 +62,11 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "FrustumSizesNotPositive", "FrustumIsCylinder", "FrustumBadRadii", "FrustumBadAngle",
                                      "FrustumInnerNotSmaller", "DC_NeutralDiameterNotPositive",
                                      "DC_BottomStitchLineNotPositive", "DC_SideStitchLinesDoNotFit", "DC_SeamMarksDoNotFit", "DC_SeamSidesTooClose", "DC_RimLinesTooClose",
-                                     "DC_BottomTooFewHoles", "DC_BottomSeamNotMatched", "DC_SideNotStitched", "DC_NotMade"};
+                                     "DC_BottomTooFewHoles", "DC_BottomSeamNotMatched", "DC_SideNotStitched", "DC_NotMade",
+                                     // Messages and words of ours: a count's message in one piece, the
+                                     // status line's words for a shape, the translators' menu item.
+                                     "TemplatesImported", "infoRange", "infoPalette", "infoColor", "infoLength",
+                                     "miBecomeATranslator"};
 
 // The status line's hints of what to click next with each tool, and the
 // Leather panel's note on an empty catalog: texts of our own, too.
@@ -145,6 +149,13 @@ TEST(BuiltinTable, EveryKeyHasItsEnglishText) {
         expectedKeys.insert(key);
         EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
     }
+    // The plural forms of a message with a count ("key|one") belong to their message.
+    for (const QString& key : english.keys()) {
+        const qsizetype bar = key.indexOf(u'|');
+        if (bar > 0 && expectedKeys.contains(key.left(bar)) &&
+            QStringList({"one", "few", "many"}).contains(key.mid(bar + 1)))
+            expectedKeys.insert(key);
+    }
     const QList<QString> englishKeys = english.keys();
     EXPECT_EQ(QSet<QString>(englishKeys.begin(), englishKeys.end()), expectedKeys);
 }
@@ -160,15 +171,18 @@ TEST(BuiltinTable, LineBreaksAndPlaceholdersSurviveTheFile) {
 }
 
 // Holds for whatever translations the table carries: a translated text never
-// belongs to a key English lacks and never has other placeholders.
+// belongs to a key English lacks and never has other placeholders. A plural
+// form English does not tell apart ("key|few") belongs to English's message.
 TEST(BuiltinTable, TranslationsMatchTheEnglishKeysAndPlaceholders) {
     TMultiLang table;
     const TIndividualLang english = table.languageTable("en");
     for (const QString& code : table.languageCodes()) {
         const TIndividualLang texts = table.languageTable(code);
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            ASSERT_TRUE(english.contains(it.key())) << code.toStdString() << " " << it.key().toStdString();
-            EXPECT_EQ(textPlaceholders(it.value()), textPlaceholders(english.value(it.key())))
+            QString key = it.key();
+            if (!english.contains(key) && key.contains(u'|')) key = key.left(key.indexOf(u'|'));
+            ASSERT_TRUE(english.contains(key)) << code.toStdString() << " " << it.key().toStdString();
+            EXPECT_EQ(textPlaceholders(it.value()), textPlaceholders(english.value(key)))
                 << code.toStdString() << " " << it.key().toStdString();
         }
     }

@@ -1,9 +1,12 @@
 #include "texts/uMultiLang.h"
+#include "texts/uPluralForms.h"
 
 #include "common/TestSupport.h"
 #include "common/TextTableFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +65,15 @@ TEST(MultiLang, BuiltinTranslationsAreComplete) {
     const TIndividualLang english = table.languageTable("en");
     for (const QString& code : table.languageCodes()) {
         for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            // A plural form belongs only to the languages that tell it apart.
+            const qsizetype bar = it.key().indexOf(u'|');
+            if (bar > 0) {
+                const auto categories = pluralCategories(code);
+                const bool told = std::any_of(categories.begin(), categories.end(), [&](TPluralCategory c) {
+                    return pluralCategoryName(c) == it.key().mid(bar + 1);
+                });
+                if (!told) continue;
+            }
             EXPECT_FALSE(table.languageTable(code).value(it.key()).isEmpty())
                 << code.toStdString() << " lacks " << it.key().toStdString();
         }

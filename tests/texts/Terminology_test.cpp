@@ -50,6 +50,18 @@ TEST(Terminology, OneTermPerConceptInEachLanguage) {
                {{"ja", "縫い穴"}, {"am", "անցք"}, {"de", "Stichl"}, {"es", "agujero"}, {"fr", "trou"},
                 {"it", "for[oi]"}, {"no", "stinghull"}, {"pl", "otw"}, {"pb", "furo"}, {"ro", "g[ăa]ur"},
                 {"ru", "отверсти"}, {"tr", "deli[kğ]"}, {"zh-cn", "缝线孔"}, {"uk", "отв[оі]р"}});
+    expectTerm(table, "parts repository", QStringLiteral("\\brepositor(y|ies)\\b"),
+               {{"ja", "リポジトリ"}, {"am", "պահոց"}, {"de", "bibliothek"}, {"es", "biblioteca"}, {"fr", "biblioth"},
+                {"it", "archivi"}, {"no", "bibliotek"}, {"pl", "bibliote"}, {"pb", "biblioteca"}, {"ro", "bibliotec"},
+                {"ru", "хранилищ"}, {"tr", "kütüphane"}, {"zh-cn", "模板库"}, {"uk", "сховищ"}});
+    expectTerm(table, "settings", QStringLiteral("(^|\\[|\\bthe |\\bsome )settings\\b"),
+               {{"ja", "設定"}, {"am", "կարգավորում"}, {"de", "einstellung"}, {"es", "configuraci"}, {"fr", "paramètre"},
+                {"it", "impostazion"}, {"no", "innstilling"}, {"pl", "ustawie"}, {"pb", "configura"}, {"ro", "setăr"},
+                {"ru", "настройк"}, {"tr", "ayar"}, {"zh-cn", "设置"}, {"uk", "налаштуван"}});
+    expectTerm(table, "layer", QStringLiteral("\\blayers?\\b"),
+               {{"ja", "レイヤー"}, {"am", "շերտ"}, {"de", "ebene"}, {"es", "capa"}, {"fr", "calque"},
+                {"it", "livell"}, {"no", "lag"}, {"pl", "warstw"}, {"pb", "camada"}, {"ro", "strat"},
+                {"ru", "сло[йяеюиё]"}, {"tr", "katman"}, {"zh-cn", "图层"}, {"uk", "шар"}});
 }
 
 // Words with the wrong meaning: the corner tool rounds with a radius (no
@@ -74,6 +86,10 @@ TEST(Terminology, ToolsAreNamedForWhatTheyDo) {
         {"lblMentoriRadius", "tr", "yuvarla", "pah"},    {"CantMentori", "tr", "yuvarla", "pah"},
         {"BevelRadiusTooLarge", "tr", "yuvarla", "pah"}, {"chkMentoriWithoutCtrl", "tr", "yuvarla", "pah"},
         {"actBoxJoint", "fr", "queues droites", "entures"},
+        // Japanese: the corner tool rounds (角丸め); 面取り is the STL export's chamfer.
+        {"sbMentori", "ja", "角丸め", "面取り"},          {"lblMentoriRadius", "ja", "角丸め", "面取り"},
+        {"CantMentori", "ja", "角丸め", "面取り"},        {"BevelRadiusTooLarge", "ja", "角丸め", "面取り"},
+        {"chkMentoriWithoutCtrl", "ja", "角丸め", "面取り"}, {"edge_chamfer", "ja", "C面取り", "角丸め"},
     };
     for (const Case& c : cases) {
         const QString text = table.languageTable(QString::fromLatin1(c.lang)).value(QString::fromLatin1(c.key));
