@@ -272,10 +272,10 @@ struct Box {
     bool overlaps(const Box& b, double slack) const {
         return x0 <= b.x1 + slack && b.x0 <= x1 + slack && y0 <= b.y1 + slack && b.y0 <= y1 + slack;
     }
-    double distanceTo(Vec p) const {
+    double distance2To(Vec p) const {
         const double dx = std::max({x0 - p.x, 0.0, p.x - x1});
         const double dy = std::max({y0 - p.y, 0.0, p.y - y1});
-        return std::hypot(dx, dy);
+        return dx * dx + dy * dy;
     }
 };
 
@@ -297,9 +297,7 @@ public:
     SegmentTree(std::vector<Segment> segments, double slack) : FSegs(std::move(segments)), FSlack(slack) {
         FBoxes.reserve(FSegs.size());
         for (const Segment& s : FSegs) FBoxes.push_back(s.box());
-        FOrder.resize(FSegs.size());
-        FNodes.reserve(FSegs.size() / 2 + 8);
-        for (std::size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<int>(i);
+        FNodes.reserve(FSegs.size() / 3 + 8);
         if (!FSegs.empty()) build(0, static_cast<int>(FSegs.size()));
     }
 
@@ -314,17 +312,16 @@ public:
     template <class Fn>
     void forEachNear(Vec p, double r, Fn&& fn) const {
         if (FNodes.empty()) return;
+        const double r2 = r * r;
         int stack[128];
         int top = 0;
         stack[top++] = 0;
         while (top > 0) {
             const Node& n = FNodes[std::size_t(stack[--top])];
-            if (n.box.distanceTo(p) > r) continue;
+            if (n.box.distance2To(p) > r2) continue;
             if (n.left < 0) {
-                for (int k = n.begin; k < n.end; ++k) {
-                    const int i = FOrder[std::size_t(k)];
-                    if (FBoxes[std::size_t(i)].distanceTo(p) <= r) fn(FSegs[std::size_t(i)]);
-                }
+                for (int i = n.begin; i < n.end; ++i)
+                    if (FBoxes[std::size_t(i)].distance2To(p) <= r2) fn(FSegs[std::size_t(i)]);
             } else if (top + 2 <= 128) {
                 stack[top++] = n.left;
                 stack[top++] = n.right;
@@ -339,24 +336,26 @@ private:
         int begin = 0, end = 0;
     };
 
+    // Segments come in the order of their polylines, so runs of consecutive
+    // ones already lie close together: halving the run in place gives tight
+    // boxes without sorting, and each box is the union of its children's.
     int build(int begin, int end) {
         const int id = static_cast<int>(FNodes.size());
         FNodes.push_back({});
-        Box box;
-        for (int k = begin; k < end; ++k) box.add(FBoxes[std::size_t(FOrder[std::size_t(k)])]);
-        FNodes[std::size_t(id)].box = box;
         FNodes[std::size_t(id)].begin = begin;
         FNodes[std::size_t(id)].end = end;
-        if (end - begin <= 6) return id;
-        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        if (end - begin <= 6) {
+            Box box;
+            for (int k = begin; k < end; ++k) box.add(FBoxes[std::size_t(k)]);
+            FNodes[std::size_t(id)].box = box;
+            return id;
+        }
         const int mid = (begin + end) / 2;
-        std::nth_element(FOrder.begin() + begin, FOrder.begin() + mid, FOrder.begin() + end, [&](int i, int j) {
-            const Box& a = FBoxes[std::size_t(i)];
-            const Box& b = FBoxes[std::size_t(j)];
-            return alongX ? a.x0 + a.x1 < b.x0 + b.x1 : a.y0 + a.y1 < b.y0 + b.y1;
-        });
         const int l = build(begin, mid);
         const int r = build(mid, end);
+        Box box = FNodes[std::size_t(l)].box;
+        box.add(FNodes[std::size_t(r)].box);
+        FNodes[std::size_t(id)].box = box;
         FNodes[std::size_t(id)].left = l;
         FNodes[std::size_t(id)].right = r;
         return id;
@@ -368,14 +367,10 @@ private:
         const Node& B = FNodes[std::size_t(b)];
         if (!A.box.overlaps(B.box, FSlack)) return;
         if (A.left < 0 && B.left < 0) {
-            for (int i = A.begin; i < A.end; ++i) {
-                const int si = FOrder[std::size_t(i)];
-                for (int j = (a == b ? i + 1 : B.begin); j < B.end; ++j) {
-                    const int sj = FOrder[std::size_t(j)];
-                    if (FBoxes[std::size_t(si)].overlaps(FBoxes[std::size_t(sj)], FSlack))
-                        fn(FSegs[std::size_t(si)], FSegs[std::size_t(sj)]);
-                }
-            }
+            for (int i = A.begin; i < A.end; ++i)
+                for (int j = (a == b ? i + 1 : B.begin); j < B.end; ++j)
+                    if (FBoxes[std::size_t(i)].overlaps(FBoxes[std::size_t(j)], FSlack))
+                        fn(FSegs[std::size_t(i)], FSegs[std::size_t(j)]);
             return;
         }
         if (a == b) {
@@ -396,7 +391,6 @@ private:
 
     std::vector<Segment> FSegs;
     std::vector<Box> FBoxes;
-    std::vector<int> FOrder;
     std::vector<Node> FNodes;
     double FSlack = 0.0;
 };
@@ -449,13 +443,8 @@ public:
         // Every chord that may hold the nearest point (within the flattening of
         // the nearest chord) seeds its own polish: two stretches of the source
         // nearly as near as each other are both looked at.
-        struct Seed {
-            int curve;
-            int index;
-            double dist;
-            double u;
-        };
-        std::vector<Seed> seeds;
+        std::vector<Seed>& seeds = FSeeds;
+        seeds.clear();
         double nearestChord = std::numeric_limits<double>::infinity();
         FTree.forEachNear(q, reach + FFlat, [&](const Segment& s) {
             double along = 0.0;
@@ -483,6 +472,13 @@ public:
     }
 
 private:
+    struct Seed {
+        int curve;
+        int index;
+        double dist;
+        double u;
+    };
+
     static std::vector<Segment> segments(const std::vector<TOutlineCurve>& source, double flat) {
         std::vector<Segment> segs;
         for (std::size_t i = 0; i < source.size(); ++i) {
@@ -516,6 +512,8 @@ private:
     const std::vector<TOutlineCurve>& FSource;
     double FFlat;
     SegmentTree FTree;
+    // The chords a query looks at, kept between queries (one query at a time).
+    mutable std::vector<Seed> FSeeds;
 };
 
 // ---- Trimming ---------------------------------------------------------------------------------
@@ -687,7 +685,8 @@ TVec2D TOutlineCurve::d2(double u) const {
 TVec2D TOutlineCurve::direction(double u, bool after) const {
     const Vec D = d1(u);
     const double scale = std::max(size(), 1e-300);
-    if (norm(D) > 1e-12 * scale) return unitOf(D);
+    const double L = norm(D);
+    if (L > 1e-12 * scale) return D * (1.0 / L);
     if (kind != Kind::Cubic) return norm(D) > 0.0 ? unitOf(D) : Vec{1.0, 0.0};
     // The derivative vanishes: just after u the curve runs along B'', just before against it.
     const Vec D2 = d2(u);
@@ -740,8 +739,31 @@ bool TOutlineCurve::isDegenerate() const {
 }
 
 TVec2D offsetPointAt(const TOutlineCurve& c, double d, double u, bool after) {
-    const Vec p = c.at(u);
+    // The point and the derivative worked together (an arc's sine and cosine
+    // once): the offsets and their checks ask for millions of these.
+    Vec p, D;
+    switch (c.kind) {
+    case TOutlineCurve::Kind::Line:
+        p = c.p[0] + (c.p[1] - c.p[0]) * u;
+        D = c.p[1] - c.p[0];
+        break;
+    case TOutlineCurve::Kind::Arc: {
+        const double a = c.a0 + u * c.sweep;
+        const double ca = std::cos(a), sa = std::sin(a);
+        p = {c.centre.x + c.rx * ca, c.centre.y + c.ry * sa};
+        D = Vec{-c.rx * sa, c.ry * ca} * c.sweep;
+        break;
+    }
+    case TOutlineCurve::Kind::Cubic: {
+        const double v = 1.0 - u;
+        p = c.p[0] * (v * v * v) + c.p[1] * (3.0 * u * v * v) + c.p[2] * (3.0 * u * u * v) + c.p[3] * (u * u * u);
+        D = ((c.p[1] - c.p[0]) * (v * v) + (c.p[2] - c.p[1]) * (2.0 * u * v) + (c.p[3] - c.p[2]) * (u * u)) * 3.0;
+        break;
+    }
+    }
     if (d == 0.0) return p;
+    const double L = norm(D);
+    if (L > 1e-12 * std::max(c.size(), 1e-300)) return p + rightNormal(D * (1.0 / L)) * d;
     return p + rightNormal(c.direction(u, after)) * d;
 }
 
@@ -833,7 +855,18 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         t.loop = outline.size() == 1 && closed;
         curves.push_back(std::move(t));
     }
-    std::vector<Vec> ends;
+    // The elements that offset each source piece, for the coverage below.
+    std::vector<std::vector<std::size_t>> elementsOf(source.size());
+    for (std::size_t k = 0; k < outline.size(); ++k)
+        if (!outline[k].join && outline[k].source >= 0 && std::size_t(outline[k].source) < source.size())
+            elementsOf[std::size_t(outline[k].source)].push_back(k);
+    // The source's end points, each with the directions in which the pieces
+    // that end or start there leave it.
+    struct End {
+        Vec p;
+        std::vector<Vec> away;
+    };
+    std::vector<End> ends;
     for (std::size_t i = 0; i < source.size(); ++i) {
         const TOutlineCurve& c = source[i];
         if (c.isDegenerate()) continue;
@@ -841,9 +874,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             // The offset to the outline's own side is in the outline already
             // where the outline's elements cover all of it.
             std::vector<std::pair<double, double>> covered;
-            for (const TOffsetElement& e : outline)
-                if (!e.join && e.source == static_cast<int>(i) && std::fabs(e.d - side * D) <= 1e-12 * (1.0 + D))
-                    covered.push_back({e.u0, e.u1});
+            for (std::size_t k : elementsOf[i]) {
+                const TOffsetElement& e = outline[k];
+                if (std::fabs(e.d - side * D) <= 1e-12 * (1.0 + D)) covered.push_back({e.u0, e.u1});
+            }
             std::sort(covered.begin(), covered.end());
             double reached = 0.0;
             for (const auto& [from, to] : covered)
@@ -855,17 +889,62 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             t.piece = static_cast<int>(i);
             curves.push_back(std::move(t));
         }
-        for (Vec p : {c.at(0.0), c.at(1.0)}) {
+        const std::pair<Vec, Vec> pieceEnds[] = {{c.at(0.0), c.direction(0.0, true)},
+                                                 {c.at(1.0), c.direction(1.0, false) * -1.0}};
+        for (const auto& [p, away] : pieceEnds) {
             bool known = false;
-            for (Vec q : ends) known = known || norm(p - q) <= 1e-12 * coords + jointRounding;
-            if (!known) ends.push_back(p);
+            for (End& q : ends) {
+                if (norm(p - q.p) > 1e-12 * coords + jointRounding) continue;
+                q.away.push_back(away);
+                known = true;
+                break;
+            }
+            if (!known) ends.push_back({p, {away}});
         }
     }
-    for (Vec p : ends) {
-        TrimCurve t;
-        t.curve = TOutlineCurve::arc(p, D, D, 0.0, 2.0 * kPi);
-        t.loop = true;
-        curves.push_back(std::move(t));
+    // Round each end the circle of the distance, where it can bound the band:
+    // a point of it on the side of a piece leaving the end (ahead of its
+    // direction away from the end) lies nearer to that piece than the
+    // distance, so only the turns that look back from every such piece are
+    // kept (at a smooth joint none; at a corner a wedge to either side).
+    for (const End& end : ends) {
+        // Angle intervals within 0 ... 2 pi, narrowed by each piece.
+        std::vector<std::pair<double, double>> arcs{{0.0, 2.0 * kPi}};
+        for (Vec away : end.away) {
+            // Kept: the half turn centred on the direction opposite to away.
+            const double centre = std::atan2(-away.y, -away.x);
+            double lo = centre - kHalfPi, hi = centre + kHalfPi;
+            if (lo < 0.0) {
+                lo += 2.0 * kPi;
+                hi += 2.0 * kPi;
+            }
+            std::vector<std::pair<double, double>> half{{lo, std::min(hi, 2.0 * kPi)}};
+            if (hi > 2.0 * kPi) half.push_back({0.0, hi - 2.0 * kPi});
+            std::vector<std::pair<double, double>> narrowed;
+            for (const auto& a : arcs)
+                for (const auto& h : half) {
+                    const double from = std::max(a.first, h.first), to = std::min(a.second, h.second);
+                    if (to > from) narrowed.push_back({from, to});
+                }
+            arcs = std::move(narrowed);
+        }
+        // Arcs that meet across the angle 0 are one.
+        std::sort(arcs.begin(), arcs.end());
+        if (arcs.size() > 1 && arcs.front().first == 0.0 && arcs.back().second == 2.0 * kPi) {
+            arcs.front().first = arcs.back().first - 2.0 * kPi;
+            arcs.pop_back();
+        }
+        for (const auto& [from, to] : arcs) {
+            // A little wider than the wedge, so that a crossing on its edge is seen.
+            constexpr double kWedgeSlackRad = 1e-6;
+            const bool whole = to - from >= 2.0 * kPi;
+            const double a0 = whole ? 0.0 : from - kWedgeSlackRad;
+            const double sweep = whole ? 2.0 * kPi : to - from + 2.0 * kWedgeSlackRad;
+            TrimCurve t;
+            t.curve = TOutlineCurve::arc(end.p, D, D, a0, sweep);
+            t.loop = whole;
+            curves.push_back(std::move(t));
+        }
     }
 
     std::vector<Segment> segs;

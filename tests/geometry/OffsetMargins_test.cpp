@@ -139,7 +139,8 @@ SingleCase randomSingle(std::uint32_t seed, double D) {
 } // namespace
 
 TEST(OffsetMargins, EveryKindOfShapeOffsetByTheToolKeepsItsMargin) {
-    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+    const SeedRange seeds = seedRange(120);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 rng(seed * 7919u);
         const double D = logUniform(rng, 0.1, 20.0);
         SingleCase c = randomSingle(seed, D);
@@ -150,7 +151,7 @@ TEST(OffsetMargins, EveryKindOfShapeOffsetByTheToolKeepsItsMargin) {
             continue;
         }
         const std::string failure = checkOffset({{c.shape.get()}, c.side, double(float(D)), c.closed, false, c.what}, shapesOf(r));
-        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }
 
@@ -377,7 +378,8 @@ ChainCase randomClosedChain(std::mt19937& rng, double scale, double D) {
 } // namespace
 
 TEST(OffsetMargins, EveryGeneratedChainKeepsItsMarginAsOneOutline) {
-    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+    const SeedRange seeds = seedRange(80);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 rng(seed);
         const double scale = logUniform(rng, 0.5, 5000.0);
         const double D = logUniform(rng, 0.1, 20.0);
@@ -395,7 +397,7 @@ TEST(OffsetMargins, EveryGeneratedChainKeepsItsMarginAsOneOutline) {
         what << "seed " << seed << " " << c.what;
         const std::string failure =
             checkOffset({constRaw(c.pieces), c.side, double(float(D)), c.closed, true, what.str()}, result);
-        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }
 

@@ -39,7 +39,8 @@ std::vector<const TKV_Path*> raw(const std::vector<std::unique_ptr<TKV_Path>>& s
 } // namespace
 
 TEST(OffsetCurvesWithin, EveryKindOfCubicKeepsItsMarginBothWays) {
-    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    const SeedRange seeds = seedRange(60);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 rng(seed);
         const auto kind = static_cast<CurveClass>(seed % 5);
         const double size = logUniform(rng, 0.5, 5000.0);
@@ -54,12 +55,13 @@ TEST(OffsetCurvesWithin, EveryKindOfCubicKeepsItsMarginBothWays) {
         std::ostringstream what;
         what << "seed " << seed << " " << className(kind) << " size " << size;
         const std::string failure = checkOffset({{curve.get()}, side, double(float(side * D)) * side, false, false, what.str()}, raw(made));
-        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }
 
 TEST(OffsetCurvesWithin, EveryEllipseAndArcOfOneKeepsItsMarginBothWays) {
-    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    const SeedRange seeds = seedRange(30);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 rng(seed);
         const double a = logUniform(rng, 0.5, 2500.0);
         const double ratio = logUniform(rng, 1.05, 20.0);
@@ -93,6 +95,6 @@ TEST(OffsetCurvesWithin, EveryEllipseAndArcOfOneKeepsItsMarginBothWays) {
         }
         const auto made = shapesOf(offsetCurveWithin(curve, side * D, whole, kMarginToleranceMm / 2.0));
         const std::string failure = checkOffset({{source.get()}, side, D, whole, false, what.str()}, raw(made));
-        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }
