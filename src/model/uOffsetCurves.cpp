@@ -8,6 +8,9 @@
 #include <limits>
 #include <numbers>
 #include <utility>
+#include <cstdio> // DBG
+#include <cstdlib> // DBG
+static const bool kDbg = std::getenv("KORVEL_OFFSET_DEBUG") != nullptr; // DBG
 
 namespace {
 
@@ -47,9 +50,32 @@ struct Polyline {
 constexpr int kMaxFlattenDepth = 40;
 constexpr std::size_t kMaxFlattenPoints = 400000;
 
+// How far the direction of travel may turn along one chord: a chord of an
+// offset by d sweeps that turn on the circle of radius |d| round the source
+// point, however small the source's own move (past a near cusp the offset
+// swings half round in a sliver of the parameter, which samples at the
+// chord's quarters may all miss).
+struct TurnLimit {
+    const TOutlineCurve* curve = nullptr;
+    double maxTurn = 0.0;
+    // The cosine of maxTurn, which the test compares.
+    double minCos = 1.0;
+
+    static TurnLimit of(const TOutlineCurve& c, double d, double tol) {
+        // Half a radian at most, so that the pieces between turn breaks are sampled.
+        const double turn = d == 0.0 ? 0.5 : std::min(0.5, std::sqrt(8.0 * tol / std::fabs(d)));
+        return {&c, turn, std::cos(turn)};
+    }
+    bool exceeded(double ua, double ub) const {
+        if (!curve) return false;
+        return dot(curve->direction(ua, true), curve->direction(ub, false)) < minCos;
+    }
+};
+
 // From ua (pa, already in out) to ub (pb), with pm the point halfway.
 template <class F>
-void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, double tol, int depth, Polyline& out) {
+void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, double tol, const TurnLimit& turn, int depth,
+                 Polyline& out) {
     const double h = ub - ua;
     const double um = ua + 0.5 * h;
     if (depth < kMaxFlattenDepth && out.p.size() < kMaxFlattenPoints && h > 1e-15 * (1.0 + std::fabs(ua))) {
@@ -57,9 +83,9 @@ void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, doubl
         const Vec q3 = f(ua + 0.75 * h);
         const double dev = std::max({distanceToSegment(pm, pa, pb), distanceToSegment(q1, pa, pb),
                                      distanceToSegment(q3, pa, pb)});
-        if (dev > tol && std::isfinite(dev)) {
-            flattenStep(f, ua, pa, um, pm, q1, tol, depth + 1, out);
-            flattenStep(f, um, pm, ub, pb, q3, tol, depth + 1, out);
+        if ((dev > tol && std::isfinite(dev)) || turn.exceeded(ua, ub)) {
+            flattenStep(f, ua, pa, um, pm, q1, tol, turn, depth + 1, out);
+            flattenStep(f, um, pm, ub, pb, q3, tol, turn, depth + 1, out);
             return;
         }
     }
@@ -68,17 +94,21 @@ void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, doubl
 }
 
 // The curve f from breaks.front() to breaks.back() (breaks sorted), each chord
-// within about tol of it; fFirst and fLast evaluate the two ends (where the
-// direction just after the start and just before the end count).
+// within about tol of it and turning by at most the limit; fFirst and fLast
+// evaluate the two ends (where the direction just after the start and just
+// before the end count).
 template <class F, class G, class H>
-Polyline flattenCurve(const F& f, const G& fFirst, const H& fLast, const std::vector<double>& breaks, double tol) {
+Polyline flattenCurve(const F& f, const G& fFirst, const H& fLast, const std::vector<double>& breaks, double tol,
+                      const TurnLimit& turn = {}) {
     Polyline out;
+    out.u.reserve(breaks.size() * 4);
+    out.p.reserve(breaks.size() * 4);
     out.u.push_back(breaks.front());
     out.p.push_back(fFirst(breaks.front()));
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         const double ub = breaks[i + 1];
         const Vec pb = i + 2 == breaks.size() ? fLast(ub) : f(ub);
-        flattenStep(f, breaks[i], out.p.back(), ub, pb, f(0.5 * (breaks[i] + ub)), tol, 0, out);
+        flattenStep(f, breaks[i], out.p.back(), ub, pb, f(0.5 * (breaks[i] + ub)), tol, turn, 0, out);
     }
     return out;
 }
@@ -203,6 +233,44 @@ std::vector<double> curvatureTurns(const TOutlineCurve& c, double lo, double hi)
     return turns;
 }
 
+// The zeros of a u^2 + b u + c inside (lo, hi).
+void quadraticRoots(double a, double b, double c, double lo, double hi, std::vector<double>& out) {
+    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    if (!(scale > 0.0)) return;
+    const auto keep = [&](double r) {
+        if (r > lo && r < hi) out.push_back(r);
+    };
+    if (std::fabs(a) <= 1e-14 * scale) {
+        if (std::fabs(b) > 1e-14 * scale) keep(-c / b);
+        return;
+    }
+    const double disc = b * b - 4.0 * a * c;
+    if (disc < 0.0) return;
+    // The root of larger size first, the other from the product (no cancellation).
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    keep(q / a);
+    if (q != 0.0) keep(c / q);
+}
+
+// Where a cubic's turning changes sense (its inflections) and where its
+// direction of travel crosses a multiple of 45 degrees: between two of them
+// it turns one way, by less than 45 degrees, so the turn between a chord's
+// ends is all the turn along it.
+std::vector<double> cubicTurnBreaks(const TOutlineCurve& c, double lo, double hi) {
+    std::vector<double> out;
+    if (c.kind != TOutlineCurve::Kind::Cubic) return out;
+    const Vec A = c.p[1] - c.p[0], B = c.p[2] - c.p[1], Cv = c.p[3] - c.p[2];
+    // B' / 3 = qa u^2 + qb u + qc; B' x B'' vanishes with the quadratic below.
+    const Vec qa = A - B * 2.0 + Cv, qb = (B - A) * 2.0, qc = A;
+    quadraticRoots(-cross(qa, qb), 2.0 * cross(qc, qa), cross(qc, qb), lo, hi, out);
+    for (int k = 0; k < 4; ++k) {
+        const double phi = k * kPi / 4.0;
+        const Vec v{std::cos(phi), std::sin(phi)};
+        quadraticRoots(cross(qa, v), cross(qb, v), cross(qc, v), lo, hi, out);
+    }
+    return out;
+}
+
 // Where a flattening starts its halving: even steps of at most an eighth of a
 // turn on an arc, eight steps and the speed minima on a cubic.
 std::vector<double> initialBreaks(const TOutlineCurve& c, double u0, double u1) {
@@ -218,6 +286,8 @@ std::vector<double> initialBreaks(const TOutlineCurve& c, double u0, double u1) 
     // A minimum at an end (the stretch was cut there) adds nothing.
     const double margin = 1e-9 * (u1 - u0);
     for (double t : cubicSpeedMinima(c, u0, u1))
+        if (t - u0 > margin && u1 - t > margin) b.push_back(t);
+    for (double t : cubicTurnBreaks(c, u0, u1))
         if (t - u0 > margin && u1 - t > margin) b.push_back(t);
     b.push_back(u1);
     std::sort(b.begin(), b.end());
@@ -249,7 +319,7 @@ double offsetSpeedFactor(const TOutlineCurve& c, double d, double u, bool after 
 Polyline flattenOffset(const TOutlineCurve& c, double d, double u0, double u1, double tol) {
     const auto f = [&](double u) { return offsetPointAt(c, d, u, true); };
     const auto last = [&](double u) { return offsetPointAt(c, d, u, false); };
-    return flattenCurve(f, f, last, initialBreaks(c, u0, u1), tol);
+    return flattenCurve(f, f, last, initialBreaks(c, u0, u1), tol, TurnLimit::of(c, d, tol));
 }
 
 // ---- Box tree over segments -------------------------------------------------------------------
@@ -485,7 +555,7 @@ private:
             const TOutlineCurve& c = source[i];
             if (c.isDegenerate()) continue;
             const auto f = [&](double u) { return c.at(u); };
-            const Polyline pl = flattenCurve(f, f, f, initialBreaks(c, 0.0, 1.0), flat);
+            const Polyline pl = flattenCurve(f, f, f, initialBreaks(c, 0.0, 1.0), flat, TurnLimit::of(c, 0.0, flat));
             for (std::size_t k = 0; k + 1 < pl.p.size(); ++k)
                 segs.push_back({pl.p[k], pl.p[k + 1], static_cast<int>(i), static_cast<int>(k), pl.u[k], pl.u[k + 1]});
         }
@@ -955,6 +1025,7 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             segs.push_back({t.poly.p[k], t.poly.p[k + 1], static_cast<int>(ci), static_cast<int>(k), t.poly.u[k],
                             t.poly.u[k + 1]});
     }
+    if (kDbg) for (std::size_t ci = 0; ci < curves.size(); ++ci) { const auto& t = curves[ci]; std::fprintf(stderr, "curve %zu el %d piece %d d %g kind %d n %zu\n", ci, t.element, t.piece, t.d, int(t.curve.kind), t.poly.p.size()); if (t.element == 0) for (std::size_t k = 0; k < t.poly.p.size(); ++k) if (t.poly.u[k] > 0.5005 && t.poly.u[k] < 0.5014) std::fprintf(stderr, "  u %.12g (%.9g,%.9g)\n", t.poly.u[k], t.poly.p[k].x, t.poly.p[k].y); } // DBG
     const SegmentTree tree(std::move(segs), 1e-12 * coords);
 
     // Cuts on each element: crossings, then cusps.
@@ -1132,6 +1203,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         s.mid = 0.5 * (s.u0 + s.u1);
         s.keep = keepsDistance(outline[s.element], s.mid);
     }
+    if (kDbg) { // DBG
+        for (std::size_t i = 0; i < outline.size(); ++i) { const auto& e = outline[i]; std::fprintf(stderr, "el %zu kind %d join %d src %d d %g u %.12g..%.12g start(%.9g,%.9g) end(%.9g,%.9g)\n", i, int(e.curve.kind), int(e.join), e.source, e.d, e.u0, e.u1, e.start().x, e.start().y, e.end().x, e.end().y); } // DBG
+        for (const Stretch& s : stretches) { const auto& e = outline[s.element]; const Vec a = e.pointAt(s.u0), b = e.pointAt(s.u1), m = e.pointAt(0.5*(s.u0+s.u1)); std::fprintf(stderr, "st el %zu u %.12g..%.12g cut %d/%d keep %d (%.9g,%.9g)-(%.9g,%.9g) mid dist %.12g\n", s.element, s.u0, s.u1, int(s.before), int(s.after), int(s.keep), a.x, a.y, b.x, b.y, nearest.distance(m, 10*D)); } // DBG
+    } // DBG
     // The outline leaves the band only where it crosses the band's boundary,
     // never at a cusp or a join: a kept stretch whose neighbour there went is
     // cut back to where it keeps the distance (a crossing too shallow for the
@@ -1291,6 +1366,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         }
     }
 
+    if (kDbg) { // DBG
+        for (std::size_t i = 0; i < outline.size(); ++i) { const auto& e = outline[i]; std::fprintf(stderr, "el %zu kind %d join %d src %d d %g u %.12g..%.12g start(%.9g,%.9g) end(%.9g,%.9g)\n", i, int(e.curve.kind), int(e.join), e.source, e.d, e.u0, e.u1, e.start().x, e.start().y, e.end().x, e.end().y); } // DBG
+        for (const Stretch& s : stretches) { const auto& e = outline[s.element]; const Vec a = e.pointAt(s.u0), b = e.pointAt(s.u1), m = e.pointAt(0.5*(s.u0+s.u1)); std::fprintf(stderr, "final el %zu u %.12g..%.12g cut %d/%d keep %d (%.9g,%.9g)-(%.9g,%.9g) mid dist %.12g\n", s.element, s.u0, s.u1, int(s.before), int(s.after), int(s.keep), a.x, a.y, b.x, b.y, nearest.distance(m, 10*D)); } // DBG
+    } // DBG
     for (const Stretch& s : stretches) {
         if (!s.keep || !(s.u1 > s.u0)) continue;
         if (!kept.empty() && kept.back().element == s.element && kept.back().u1 == s.u0) {
@@ -1674,7 +1753,10 @@ void fitOffsetCurve(const TOutlineCurve& c, double d, double u0, double u1, doub
         const Vec to = atEnd ? fromSingle(toSingle(b)) : fromSingle(toSingle(f(breaks[i + 1])));
         const auto first = [&](double) { return from; };
         const auto last = [&](double) { return to; };
-        fitStretch(job, flattenCurve(f, first, last, initialBreaks(c, breaks[i], breaks[i + 1]), job.check), atEnd, 0);
+        fitStretch(job,
+                   flattenCurve(f, first, last, initialBreaks(c, breaks[i], breaks[i + 1]), job.check,
+                                TurnLimit::of(c, d, job.check)),
+                   atEnd, 0);
         from = fromSingle(out.back().d);
     }
 }
