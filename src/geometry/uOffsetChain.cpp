@@ -163,6 +163,18 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
         const std::vector<TPointF> Q = chainOutlinePolygon(aChain);
         if (Q.size() < 3) return 1;
         const bool inside0 = isPointInPolygon(P, Q);
+        // The loop's turn (the sign of its area) says which side of the travel
+        // is inside: on a loop that turns to the left the inside lies to the
+        // left, away from the side +1. Exact for every kind of piece, where a
+        // probe moved off one piece could land beyond a thin part of the loop
+        // or, for an arc of an ellipse grown about its centre, on its far side.
+        double twiceArea = 0.0;
+        double extent = 0.0;
+        for (std::size_t i = 0, j = Q.size() - 1; i < Q.size(); j = i++) {
+            twiceArea += double(Q[j].X) * Q[i].Y - double(Q[i].X) * Q[j].Y;
+            extent = std::max({extent, std::fabs(double(Q[i].X) - Q[0].X), std::fabs(double(Q[i].Y) - Q[0].Y)});
+        }
+        if (std::fabs(twiceArea) > 1e-9 * extent * extent) return (inside0 == (twiceArea > 0.0)) ? -1 : 1;
         // The probe piece is only measured, never shown or kept; a single
         // cubic tells the side as well as the offset to a tolerance would.
         const std::unique_ptr<TKV_Path> O = sideProbePiece(first, D, maker);
