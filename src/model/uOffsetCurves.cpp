@@ -354,6 +354,9 @@ struct Segment {
     int curve = 0;
     int index = 0; // position along its curve's polyline
     double ua = 0.0, ub = 0.0;
+    // The parameters the chords before and after it start and end at (its
+    // own ends at the curve's ends).
+    double uBefore = 0.0, uAfter = 0.0;
     Box box() const {
         Box r;
         r.add(a);
@@ -521,7 +524,7 @@ public:
             const double dist = distanceToSegment(q, s.a, s.b, &along);
             if (dist > nearestChord + 2.0 * FFlat) return;
             nearestChord = std::min(nearestChord, dist);
-            seeds.push_back({s.curve, s.index, dist, s.ua + (s.ub - s.ua) * along});
+            seeds.push_back({s.curve, s.index, dist, s.ua + (s.ub - s.ua) * along, s.uBefore, s.uAfter});
         });
         // A polish from each chord nearer than both its neighbours along its
         // curve (each stretch of a curve that comes near, once).
@@ -536,8 +539,9 @@ public:
             if (s.dist > nearestChord + 2.0 * FFlat) continue;
             if (k > 0 && neighbours(k - 1, k) && seeds[k - 1].dist < s.dist) continue;
             if (k + 1 < seeds.size() && neighbours(k, k + 1) && seeds[k + 1].dist <= s.dist) continue;
-            best = std::min(best, exactDistance(FSource[std::size_t(s.curve)], q, s.u));
+            best = std::min(best, exactDistance(FSource[std::size_t(s.curve)], q, s.u, s.lo, s.hi));
         }
+        if (kDbg && std::fabs(q.x - 548.41) < 0.05 && std::fabs(q.y + 136.68) < 0.05) { std::fprintf(stderr, "Q (%.9g,%.9g) best %.9g nearestChord %.9g\n", q.x, q.y, best, nearestChord); for (const Seed& s : seeds) std::fprintf(stderr, "  seed curve %d idx %d dist %.9g u %.9g exact %.9g\n", s.curve, s.index, s.dist, s.u, exactDistance(FSource[std::size_t(s.curve)], q, s.u, s.lo, s.hi)); } // DBG
         return best;
     }
 
@@ -547,6 +551,8 @@ private:
         int index;
         double dist;
         double u;
+        // The stretch of the curve the chord and its neighbours span.
+        double lo, hi;
     };
 
     static std::vector<Segment> segments(const std::vector<TOutlineCurve>& source, double flat) {
@@ -557,12 +563,18 @@ private:
             const auto f = [&](double u) { return c.at(u); };
             const Polyline pl = flattenCurve(f, f, f, initialBreaks(c, 0.0, 1.0), flat, TurnLimit::of(c, 0.0, flat));
             for (std::size_t k = 0; k + 1 < pl.p.size(); ++k)
-                segs.push_back({pl.p[k], pl.p[k + 1], static_cast<int>(i), static_cast<int>(k), pl.u[k], pl.u[k + 1]});
+                segs.push_back({pl.p[k], pl.p[k + 1], static_cast<int>(i), static_cast<int>(k), pl.u[k], pl.u[k + 1],
+                                pl.u[k > 0 ? k - 1 : k], pl.u[std::min(k + 2, pl.p.size() - 1)]});
         }
         return segs;
     }
 
-    static double exactDistance(const TOutlineCurve& c, Vec q, double seed) {
+    // The distance from q to the curve's nearest point: exact for lines and
+    // circles; elsewhere the zero of (B - q) . B' that the stretch lo ... hi
+    // brackets (the nearest point along a chord's stretch, where Newton steps
+    // from the chord alone can run off past a tight turn), and Newton steps
+    // from the seed.
+    static double exactDistance(const TOutlineCurve& c, Vec q, double seed, double lo, double hi) {
         if (c.kind == TOutlineCurve::Kind::Line) return distanceToSegment(q, c.p[0], c.p[1]);
         if (c.kind == TOutlineCurve::Kind::Arc && c.rx == c.ry) {
             // Within the sweep: off the circle; else the nearer end.
@@ -576,6 +588,25 @@ private:
         }
         double best = 0.0;
         polishNearest(c, q, seed, best);
+        best = std::min({best, norm(q - c.at(lo)), norm(q - c.at(hi))});
+        const auto slope = [&](double u) { return dot(c.at(u) - q, c.d1(u)); };
+        double a = lo, b = hi;
+        if (slope(a) < 0.0 && slope(b) > 0.0) {
+            double u = std::clamp(seed, a, b);
+            for (int it = 0; it < 60 && b - a > 1e-15; ++it) {
+                const Vec r = c.at(u) - q, v = c.d1(u);
+                const double f = dot(r, v);
+                best = std::min(best, norm(r));
+                if (f < 0.0) a = u;
+                else b = u;
+                const double df = dot(v, v) + dot(r, c.d2(u));
+                double next = df > 0.0 ? u - f / df : 0.5 * (a + b);
+                if (!(next > a && next < b)) next = 0.5 * (a + b);
+                if (std::fabs(next - u) <= 1e-16) break;
+                u = next;
+            }
+            best = std::min(best, norm(c.at(u) - q));
+        }
         return std::min({best, norm(q - c.at(0.0)), norm(q - c.at(1.0))});
     }
 
