@@ -8,9 +8,6 @@
 #include <limits>
 #include <numbers>
 #include <utility>
-#include <cstdio> // DBG
-#include <cstdlib> // DBG
-static const bool kDbg = std::getenv("KORVEL_OFFSET_DEBUG") != nullptr; // DBG
 
 namespace {
 
@@ -179,12 +176,22 @@ std::vector<double> polyRoots(std::vector<double> p, double lo, double hi) {
         double l = cuts[i], r = cuts[i + 1];
         const double fl = polyAt(p, l), fr = polyAt(p, r);
         if (!((fl < 0.0 && fr > 0.0) || (fl > 0.0 && fr < 0.0))) continue;
-        for (int it = 0; it < 200 && r - l > 1e-17; ++it) {
+        // Newton steps kept inside the bracket, halving where one would leave
+        // it or gains too little, until the bracket holds no double between.
+        double t = 0.5 * (l + r), width = r - l;
+        for (int it = 0; it < 200; ++it) {
+            const double v = polyAt(p, t);
+            if (v == 0.0) break;
+            if ((v < 0.0) == (fl < 0.0)) l = t;
+            else r = t;
             const double m = 0.5 * (l + r);
-            if ((polyAt(p, m) < 0.0) == (fl < 0.0)) l = m;
-            else r = m;
+            if (!(m > l && m < r)) break;
+            const double slope = polyAt(derivative, t);
+            double next = slope != 0.0 ? t - v / slope : m;
+            if (!(next > l && next < r) || r - l > 0.5 * width) next = m;
+            width = r - l;
+            t = next;
         }
-        const double t = 0.5 * (l + r);
         if (t > lo && t < hi) roots.push_back(t);
     }
     return roots;
@@ -314,6 +321,31 @@ namespace {
 // 1 + d k: the offset runs forward where it is positive and back where negative.
 double offsetSpeedFactor(const TOutlineCurve& c, double d, double u, bool after = true) {
     return 1.0 + d * c.curvature(u, after);
+}
+
+// Where the offset by d turns back (1 + d k changes sign) inside (u0, u1):
+// one at most in each stretch where the curvature is monotone.
+std::vector<double> offsetCusps(const TOutlineCurve& c, double d, double u0, double u1) {
+    std::vector<double> out;
+    if (c.kind == TOutlineCurve::Kind::Line || d == 0.0) return out;
+    std::vector<double> marks{u0};
+    for (double t : curvatureTurns(c, u0, u1)) marks.push_back(t);
+    marks.push_back(u1);
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+        double l = marks[k], r = marks[k + 1];
+        // At a speed zero the side the stretch lies on counts.
+        const double gl = offsetSpeedFactor(c, d, l, true);
+        const double gr = offsetSpeedFactor(c, d, r, false);
+        if (!((gl < 0.0) != (gr < 0.0))) continue;
+        for (int it = 0; it < 200; ++it) {
+            const double m = 0.5 * (l + r);
+            if (!(m > l && m < r)) break;
+            if ((offsetSpeedFactor(c, d, m) < 0.0) == (gl < 0.0)) l = m;
+            else r = m;
+        }
+        out.push_back(0.5 * (l + r));
+    }
+    return out;
 }
 
 Polyline flattenOffset(const TOutlineCurve& c, double d, double u0, double u1, double tol) {
@@ -482,28 +514,6 @@ bool crossSegments(Vec a, Vec b, Vec c, Vec d, double& s, double& t) {
 
 // ---- Distance to the source -------------------------------------------------------------------
 
-// The parameter of the curve point nearest to q by Newton steps from a seed, in 0..1.
-double polishNearest(const TOutlineCurve& c, Vec q, double u, double& best) {
-    double bestU = u;
-    best = norm(c.at(u) - q);
-    for (int i = 0; i < 30; ++i) {
-        const Vec r = c.at(u) - q;
-        const Vec v = c.d1(u);
-        const double f = dot(r, v);
-        const double df = dot(v, v) + dot(r, c.d2(u));
-        if (!(std::fabs(df) > 1e-300)) break;
-        const double next = std::clamp(u - f / df, 0.0, 1.0);
-        const double dn = norm(c.at(next) - q);
-        if (dn < best) {
-            best = dn;
-            bestU = next;
-        }
-        if (std::fabs(next - u) < 1e-15) break;
-        u = next;
-    }
-    return bestU;
-}
-
 // The source's curves in a box tree of their flattened outlines; the distance
 // of a point to the nearest of them, exact where the curve allows (lines,
 // circles) and polished by Newton steps from the nearest chord elsewhere.
@@ -513,35 +523,32 @@ public:
 
     // The distance from q to the source, or +infinity when nothing lies within reach.
     double distance(Vec q, double reach) const {
-        // Every chord that may hold the nearest point (within the flattening of
-        // the nearest chord) seeds its own polish: two stretches of the source
-        // nearly as near as each other are both looked at.
+        // Every chord that may hold the nearest point lies within twice the
+        // flattening of the nearest chord (a chord strays from its curve by
+        // the flattening at most); the runs of such chords along a curve are
+        // searched on the curve itself for every foot of a normal from q.
         std::vector<Seed>& seeds = FSeeds;
         seeds.clear();
         double nearestChord = std::numeric_limits<double>::infinity();
         FTree.forEachNear(q, reach + FFlat, [&](const Segment& s) {
-            double along = 0.0;
-            const double dist = distanceToSegment(q, s.a, s.b, &along);
+            const double dist = distanceToSegment(q, s.a, s.b);
             if (dist > nearestChord + 2.0 * FFlat) return;
             nearestChord = std::min(nearestChord, dist);
-            seeds.push_back({s.curve, s.index, dist, s.ua + (s.ub - s.ua) * along, s.uBefore, s.uAfter});
+            seeds.push_back({s.curve, s.index, dist, s.ua, s.ub});
         });
-        // A polish from each chord nearer than both its neighbours along its
-        // curve (each stretch of a curve that comes near, once).
+        std::erase_if(seeds, [&](const Seed& s) { return s.dist > nearestChord + 2.0 * FFlat; });
         std::sort(seeds.begin(), seeds.end(),
                   [](const Seed& a, const Seed& b) { return a.curve != b.curve ? a.curve < b.curve : a.index < b.index; });
-        const auto neighbours = [&](std::size_t a, std::size_t b) {
-            return seeds[a].curve == seeds[b].curve && std::abs(seeds[a].index - seeds[b].index) == 1;
-        };
         double best = std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < seeds.size(); ++k) {
-            const Seed& s = seeds[k];
-            if (s.dist > nearestChord + 2.0 * FFlat) continue;
-            if (k > 0 && neighbours(k - 1, k) && seeds[k - 1].dist < s.dist) continue;
-            if (k + 1 < seeds.size() && neighbours(k, k + 1) && seeds[k + 1].dist <= s.dist) continue;
-            best = std::min(best, exactDistance(FSource[std::size_t(s.curve)], q, s.u, s.lo, s.hi));
+        for (std::size_t k = 0; k < seeds.size();) {
+            std::size_t last = k;
+            while (last + 1 < seeds.size() && seeds[last + 1].curve == seeds[k].curve &&
+                   seeds[last + 1].index == seeds[last].index + 1)
+                ++last;
+            best = std::min(best, exactDistance(FSource[std::size_t(seeds[k].curve)], q, seeds[k].lo, seeds[last].hi,
+                                                static_cast<int>(last - k + 1)));
+            k = last + 1;
         }
-        if (kDbg && std::fabs(q.x - 548.41) < 0.05 && std::fabs(q.y + 136.68) < 0.05) { std::fprintf(stderr, "Q (%.9g,%.9g) best %.9g nearestChord %.9g\n", q.x, q.y, best, nearestChord); for (const Seed& s : seeds) std::fprintf(stderr, "  seed curve %d idx %d dist %.9g u %.9g exact %.9g\n", s.curve, s.index, s.dist, s.u, exactDistance(FSource[std::size_t(s.curve)], q, s.u, s.lo, s.hi)); } // DBG
         return best;
     }
 
@@ -550,8 +557,7 @@ private:
         int curve;
         int index;
         double dist;
-        double u;
-        // The stretch of the curve the chord and its neighbours span.
+        // The stretch of the curve the chord spans.
         double lo, hi;
     };
 
@@ -569,12 +575,11 @@ private:
         return segs;
     }
 
-    // The distance from q to the curve's nearest point: exact for lines and
-    // circles; elsewhere the zero of (B - q) . B' that the stretch lo ... hi
-    // brackets (the nearest point along a chord's stretch, where Newton steps
-    // from the chord alone can run off past a tight turn), and Newton steps
-    // from the seed.
-    static double exactDistance(const TOutlineCurve& c, Vec q, double seed, double lo, double hi) {
+    // The distance from q to the nearest point of the curve's stretch lo ...
+    // hi: exact for lines and circles; on a cubic every zero of the quintic
+    // (B - q) . B' in the stretch (each foot of a normal from q, however close
+    // together past a tight turn), on an ellipse's arc those its samples bracket.
+    static double exactDistance(const TOutlineCurve& c, Vec q, double lo, double hi, int chords) {
         if (c.kind == TOutlineCurve::Kind::Line) return distanceToSegment(q, c.p[0], c.p[1]);
         if (c.kind == TOutlineCurve::Kind::Arc && c.rx == c.ry) {
             // Within the sweep: off the circle; else the nearer end.
@@ -586,28 +591,48 @@ private:
             if (along <= std::fabs(c.sweep) && norm(v) > 0.0) return std::fabs(norm(v) - c.rx);
             return std::min(norm(q - c.at(0.0)), norm(q - c.at(1.0)));
         }
-        double best = 0.0;
-        polishNearest(c, q, seed, best);
-        best = std::min({best, norm(q - c.at(lo)), norm(q - c.at(hi))});
-        const auto slope = [&](double u) { return dot(c.at(u) - q, c.d1(u)); };
-        double a = lo, b = hi;
-        if (slope(a) < 0.0 && slope(b) > 0.0) {
-            double u = std::clamp(seed, a, b);
-            for (int it = 0; it < 60 && b - a > 1e-15; ++it) {
-                const Vec r = c.at(u) - q, v = c.d1(u);
-                const double f = dot(r, v);
-                best = std::min(best, norm(r));
-                if (f < 0.0) a = u;
-                else b = u;
-                const double df = dot(v, v) + dot(r, c.d2(u));
-                double next = df > 0.0 ? u - f / df : 0.5 * (a + b);
-                if (!(next > a && next < b)) next = 0.5 * (a + b);
-                if (std::fabs(next - u) <= 1e-16) break;
-                u = next;
-            }
-            best = std::min(best, norm(c.at(u) - q));
+        double best = std::min(norm(q - c.at(lo)), norm(q - c.at(hi)));
+        if (c.kind == TOutlineCurve::Kind::Cubic) {
+            // B - q = e0 + e1 u + e2 u^2 + e3 u^3, worked from q (no cancellation far out).
+            const Vec e0 = c.p[0] - q, e1 = (c.p[1] - c.p[0]) * 3.0, e2 = (c.p[2] - c.p[1] * 2.0 + c.p[0]) * 3.0,
+                      e3 = c.p[3] - c.p[2] * 3.0 + c.p[1] * 3.0 - c.p[0];
+            const std::vector<double> f{dot(e0, e1),
+                                        2.0 * dot(e0, e2) + dot(e1, e1),
+                                        3.0 * dot(e0, e3) + 3.0 * dot(e1, e2),
+                                        4.0 * dot(e1, e3) + 2.0 * dot(e2, e2),
+                                        5.0 * dot(e2, e3),
+                                        3.0 * dot(e3, e3)};
+            for (double u : polyRoots(f, lo, hi)) best = std::min(best, norm(c.at(u) - q));
+            return best;
         }
-        return std::min({best, norm(q - c.at(0.0)), norm(q - c.at(1.0))});
+        // An ellipse's arc: the slope of the squared distance sampled at
+        // quarters of each chord, each change of sign polished.
+        const auto slope = [&](double u) { return dot(c.at(u) - q, c.d1(u)); };
+        const int kSamples = 4 * std::max(chords, 4);
+        double ua = lo, fa = slope(lo);
+        for (int i = 1; i <= kSamples; ++i) {
+            const double ub = lo + (hi - lo) * i / kSamples, fb = slope(ub);
+            best = std::min(best, norm(c.at(ub) - q));
+            if (fa < 0.0 && fb > 0.0) {
+                double a = ua, b = ub, u = 0.5 * (ua + ub);
+                for (int it = 0; it < 100 && b - a > 1e-16; ++it) {
+                    const Vec r = c.at(u) - q, v = c.d1(u);
+                    const double fu = dot(r, v);
+                    best = std::min(best, norm(r));
+                    if (fu < 0.0) a = u;
+                    else b = u;
+                    const double df = dot(v, v) + dot(r, c.d2(u));
+                    double next = df > 0.0 ? u - fu / df : 0.5 * (a + b);
+                    if (!(next > a && next < b)) next = 0.5 * (a + b);
+                    if (std::fabs(next - u) <= 1e-16) break;
+                    u = next;
+                }
+                best = std::min(best, norm(c.at(u) - q));
+            }
+            ua = ub;
+            fa = fb;
+        }
+        return best;
     }
 
     const std::vector<TOutlineCurve>& FSource;
@@ -638,6 +663,9 @@ struct TrimCurve {
 // Nearer than the distance by less than this (per mm of distance, and at
 // least this) is not nearer: a loop of the offset any deeper is cut away.
 constexpr double kNotNearerMm = 1e-9;
+// Next to a cusp of the source, nearer than the distance by less than this
+// (per mm of distance) is the cap round the cusp's tip.
+constexpr double kCuspCapMm = 1e-6;
 // Consecutive elements crossing at an angle whose sine is below this meet
 // smoothly and only look crossed through rounding.
 constexpr double kSmoothJointSine = 1e-3;
@@ -694,6 +722,9 @@ struct Stretch {
     bool keep = true;
     // Where it was judged.
     double mid = 0.0;
+    // A stretch next to the arc round a cusp of the source: the offset there
+    // may be the rest of the cap round the cusp's tip.
+    bool cap = false;
 };
 
 } // namespace
@@ -1056,7 +1087,6 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             segs.push_back({t.poly.p[k], t.poly.p[k + 1], static_cast<int>(ci), static_cast<int>(k), t.poly.u[k],
                             t.poly.u[k + 1]});
     }
-    if (kDbg) for (std::size_t ci = 0; ci < curves.size(); ++ci) { const auto& t = curves[ci]; std::fprintf(stderr, "curve %zu el %d piece %d d %g kind %d n %zu\n", ci, t.element, t.piece, t.d, int(t.curve.kind), t.poly.p.size()); if (t.element == 0) for (std::size_t k = 0; k < t.poly.p.size(); ++k) if (t.poly.u[k] > 0.5005 && t.poly.u[k] < 0.5014) std::fprintf(stderr, "  u %.12g (%.9g,%.9g)\n", t.poly.u[k], t.poly.p[k].x, t.poly.p[k].y); } // DBG
     const SegmentTree tree(std::move(segs), 1e-12 * coords);
 
     // Cuts on each element: crossings, then cusps.
@@ -1113,22 +1143,7 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const TOffsetElement& e = outline[i];
         if (e.join || e.curve.kind == TOutlineCurve::Kind::Line) continue;
-        std::vector<double> marks{e.u0};
-        for (double t : curvatureTurns(e.curve, e.u0, e.u1)) marks.push_back(t);
-        marks.push_back(e.u1);
-        for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
-            double l = marks[k], r = marks[k + 1];
-            // At a speed zero the side the stretch lies on counts.
-            const double gl = offsetSpeedFactor(e.curve, e.d, l, true);
-            const double gr = offsetSpeedFactor(e.curve, e.d, r, false);
-            if (!((gl < 0.0) != (gr < 0.0))) continue;
-            for (int it = 0; it < 200 && r - l > 1e-17; ++it) {
-                const double m = 0.5 * (l + r);
-                if ((offsetSpeedFactor(e.curve, e.d, m) < 0.0) == (gl < 0.0)) l = m;
-                else r = m;
-            }
-            addCut(static_cast<int>(i), 0.5 * (l + r), Cut::Cusp);
-        }
+        for (double t : offsetCusps(e.curve, e.d, e.u0, e.u1)) addCut(static_cast<int>(i), t, Cut::Cusp);
         // A swallowtail: where the offset runs back between two cusps, the
         // stretches on either side cross each other close to the cusps, often
         // too close or too flat for the chords to show. Both walked away
@@ -1223,21 +1238,126 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     // whose joint the rounding leaves a little open (an arc's start found
     // from its rounded centre and radius) overlap each other's band by as much.
     const double eps = kNotNearerMm * (1.0 + D) + 1e-12 * coords + jointRounding;
+    const double capEps = kCuspCapMm * (1.0 + D) + eps;
     // A point keeps the distance: the offset runs forward there (not back
-    // past a bend tighter than the distance) and nothing of the source is nearer.
-    const auto keepsDistance = [&](const TOffsetElement& e, double u) {
-        if (!e.join && e.curve.kind != TOutlineCurve::Kind::Line && offsetSpeedFactor(e.curve, e.d, u) < 0.0)
-            return false;
-        return nearest.distance(e.pointAt(u), D) >= D - eps;
+    // past a bend tighter than the distance) and nothing of the source is
+    // nearer. Next to a cusp of the source, where the source hardly moves
+    // while its normal turns on, the offset sweeps on round the cusp's tip
+    // nearer than the distance by no more than the source moves there: that
+    // cap keeps the distance to within it.
+    const auto runsBack = [&](const TOffsetElement& e, double u) {
+        return !e.join && e.curve.kind != TOutlineCurve::Kind::Line && offsetSpeedFactor(e.curve, e.d, u) < 0.0;
     };
-    for (Stretch& s : stretches) {
+    const auto keepsDistance = [&](const TOffsetElement& e, double u, bool cap) {
+        return !runsBack(e, u) && nearest.distance(e.pointAt(u), D) >= D - (cap ? capEps : eps);
+    };
+    const auto isCuspArc = [&](std::size_t k) {
+        const TOffsetElement& e = outline[k];
+        return e.join && e.curve.kind == TOutlineCurve::Kind::Arc;
+    };
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        Stretch& s = stretches[k];
         s.mid = 0.5 * (s.u0 + s.u1);
-        s.keep = keepsDistance(outline[s.element], s.mid);
+        const TOffsetElement& e = outline[s.element];
+        if (!e.join && e.curve.kind != TOutlineCurve::Kind::Line) {
+            const std::size_t prev = k > 0 ? k - 1 : stretches.size() - 1;
+            const std::size_t next = k + 1 < stretches.size() ? k + 1 : 0;
+            s.cap = (s.before == Cut::Joint && isCuspArc(stretches[prev].element)) ||
+                    (s.after == Cut::Joint && isCuspArc(stretches[next].element));
+        }
+        s.keep = keepsDistance(e, s.mid, s.cap);
     }
-    if (kDbg) { // DBG
-        for (std::size_t i = 0; i < outline.size(); ++i) { const auto& e = outline[i]; std::fprintf(stderr, "el %zu kind %d join %d src %d d %g u %.12g..%.12g start(%.9g,%.9g) end(%.9g,%.9g)\n", i, int(e.curve.kind), int(e.join), e.source, e.d, e.u0, e.u1, e.start().x, e.start().y, e.end().x, e.end().y); } // DBG
-        for (const Stretch& s : stretches) { const auto& e = outline[s.element]; const Vec a = e.pointAt(s.u0), b = e.pointAt(s.u1), m = e.pointAt(0.5*(s.u0+s.u1)); std::fprintf(stderr, "st el %zu u %.12g..%.12g cut %d/%d keep %d (%.9g,%.9g)-(%.9g,%.9g) mid dist %.12g\n", s.element, s.u0, s.u1, int(s.before), int(s.after), int(s.keep), a.x, a.y, b.x, b.y, nearest.distance(m, 10*D)); } // DBG
-    } // DBG
+    // A stretch nearer than the distance where it was judged may keep it
+    // elsewhere: where the offset meets the band's boundary without crossing
+    // it (round a near cusp's tip the offset of the tip's turn sweeps the
+    // circle round it, which the offsets to the other side touch). Walked
+    // along its chords, each point looked at only past the shortfall of the
+    // last (the distance to the source changes no faster than the point
+    // moves); each run of points that keep the distance is kept, its ends
+    // found by halving toward the points short of it beside (or at the
+    // stretch's end, where that keeps the distance).
+    {
+        std::vector<Stretch> split;
+        split.reserve(stretches.size());
+        for (const Stretch& s : stretches) {
+            const TOffsetElement& e = outline[s.element];
+            if (s.keep || runsBack(e, s.mid)) {
+                split.push_back(s);
+                continue;
+            }
+            const Polyline& poly = curves[s.element].poly;
+            // Where it was judged it falls short.
+            std::vector<std::pair<double, bool>> looked{{s.mid, false}};
+            // Its chords' ends, and sixteenths of it (a stretch may lie within one chord).
+            std::vector<double> at;
+            for (double u : poly.u)
+                if (u > s.u0 && u < s.u1) at.push_back(u);
+            constexpr int kParts = 16;
+            for (int k = 1; k < kParts; ++k) at.push_back(s.u0 + (s.u1 - s.u0) * k / kParts);
+            std::sort(at.begin(), at.end());
+            const double least = D - (s.cap ? capEps : eps);
+            Vec last = e.pointAt(s.u0);
+            double shortfall = 0.0;
+            for (const double u : at) {
+                if (!(u > s.u0 && u < s.u1)) continue;
+                const Vec p = e.pointAt(u);
+                if (norm(p - last) < shortfall) continue;
+                const double dist = nearest.distance(p, D);
+                const bool good = dist >= least && !runsBack(e, u);
+                looked.push_back({u, good});
+                last = p;
+                shortfall = dist >= least ? 0.0 : least - dist;
+            }
+            std::sort(looked.begin(), looked.end());
+            Stretch rest = s;
+            // From a point short of the distance to one that keeps it.
+            const auto boundary = [&](double bad, double good) {
+                for (int it = 0; it < 60; ++it) {
+                    const double m = 0.5 * (good + bad);
+                    if (keepsDistance(e, m, s.cap)) good = m;
+                    else bad = m;
+                }
+                return good;
+            };
+            for (std::size_t k = 0; k < looked.size(); ++k) {
+                if (!looked[k].second) continue;
+                std::size_t j = k;
+                while (j + 1 < looked.size() && looked[j + 1].second) ++j;
+                // A run from the stretch's start or to its end reaches it
+                // where the end keeps the distance (a crossing of the band's
+                // boundary); otherwise it ends where it falls short.
+                const bool fromStart = k == 0, toEnd = j + 1 == looked.size();
+                const double ua = !fromStart ? boundary(looked[k - 1].first, looked[k].first)
+                                  : keepsDistance(e, s.u0, s.cap) ? s.u0
+                                                                   : boundary(s.u0, looked[k].first);
+                const double ub = !toEnd ? boundary(looked[j + 1].first, looked[j].first)
+                                  : keepsDistance(e, s.u1, s.cap) ? s.u1
+                                                                   : boundary(s.u1, looked[j].first);
+                if (ua > rest.u0) {
+                    Stretch head = rest;
+                    head.u1 = ua;
+                    head.after = Cut::Crossing;
+                    head.mid = 0.5 * (head.u0 + head.u1);
+                    split.push_back(head);
+                    rest.before = Cut::Crossing;
+                }
+                Stretch kept = rest;
+                kept.u0 = ua;
+                kept.u1 = ub;
+                if (ub < s.u1) kept.after = Cut::Crossing;
+                kept.keep = true;
+                kept.mid = 0.5 * (ua + ub);
+                if (!keepsDistance(e, kept.mid, s.cap)) kept.mid = looked[k].first;
+                split.push_back(kept);
+                rest.u0 = ub;
+                rest.before = Cut::Crossing;
+                rest.mid = 0.5 * (rest.u0 + rest.u1);
+                k = j;
+            }
+            if (rest.u1 > rest.u0)             split.push_back(rest);
+        }
+        stretches = std::move(split);
+    }
     // The outline leaves the band only where it crosses the band's boundary,
     // never at a cusp or a join: a kept stretch whose neighbour there went is
     // cut back to where it keeps the distance (a crossing too shallow for the
@@ -1247,10 +1367,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         const TOffsetElement& e = outline[s.element];
         double good = s.mid;
         double bad = atEnd ? s.u1 : s.u0;
-        if (keepsDistance(e, bad)) return;
+        if (keepsDistance(e, bad, s.cap)) return;
         for (int it = 0; it < 60; ++it) {
             const double m = 0.5 * (good + bad);
-            if (keepsDistance(e, m)) good = m;
+            if (keepsDistance(e, m, s.cap)) good = m;
             else bad = m;
         }
         (atEnd ? s.u1 : s.u0) = good;
@@ -1262,6 +1382,18 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         const TOffsetElement& e = outline[s.element];
         return e.join && e.curve.kind == TOutlineCurve::Kind::Line;
     };
+    // A kept stretch may pass into the band short of its cut: where it meets
+    // a part of the band's boundary that lies inside the band (a swallowtail
+    // of the offset to the other side), or where the cap round a cusp's tip
+    // fades into the band. It is kept only as far as it keeps the distance.
+    for (Stretch& s : stretches) {
+        if (!s.keep) continue;
+        for (const bool atEnd : {false, true}) {
+            const Cut was = atEnd ? s.after : s.before;
+            retreat(s, atEnd);
+            if (was == Cut::Open) (atEnd ? s.after : s.before) = Cut::Open;
+        }
+    }
     for (bool changed = true; changed;) {
         changed = false;
         for (std::size_t k = 0; k < n; ++k) {
@@ -1397,10 +1529,6 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         }
     }
 
-    if (kDbg) { // DBG
-        for (std::size_t i = 0; i < outline.size(); ++i) { const auto& e = outline[i]; std::fprintf(stderr, "el %zu kind %d join %d src %d d %g u %.12g..%.12g start(%.9g,%.9g) end(%.9g,%.9g)\n", i, int(e.curve.kind), int(e.join), e.source, e.d, e.u0, e.u1, e.start().x, e.start().y, e.end().x, e.end().y); } // DBG
-        for (const Stretch& s : stretches) { const auto& e = outline[s.element]; const Vec a = e.pointAt(s.u0), b = e.pointAt(s.u1), m = e.pointAt(0.5*(s.u0+s.u1)); std::fprintf(stderr, "final el %zu u %.12g..%.12g cut %d/%d keep %d (%.9g,%.9g)-(%.9g,%.9g) mid dist %.12g\n", s.element, s.u0, s.u1, int(s.before), int(s.after), int(s.keep), a.x, a.y, b.x, b.y, nearest.distance(m, 10*D)); } // DBG
-    } // DBG
     for (const Stretch& s : stretches) {
         if (!s.keep || !(s.u1 > s.u0)) continue;
         if (!kept.empty() && kept.back().element == s.element && kept.back().u1 == s.u0) {
