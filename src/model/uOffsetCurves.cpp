@@ -663,8 +663,9 @@ struct TrimCurve {
 // Nearer than the distance by less than this (per mm of distance, and at
 // least this) is not nearer: a loop of the offset any deeper is cut away.
 constexpr double kNotNearerMm = 1e-9;
-// Next to a cusp of the source, nearer than the distance by less than this
-// (per mm of distance) is the cap round the cusp's tip.
+// Next to an arc round a point of the source (a cusp's tip, a corner),
+// nearer than the distance by less than this (per mm of distance) is the cap
+// round that point.
 constexpr double kCuspCapMm = 1e-6;
 // Consecutive elements crossing at an angle whose sine is below this meet
 // smoothly and only look crossed through rounding.
@@ -722,8 +723,8 @@ struct Stretch {
     bool keep = true;
     // Where it was judged.
     double mid = 0.0;
-    // A stretch next to the arc round a cusp of the source: the offset there
-    // may be the rest of the cap round the cusp's tip.
+    // A stretch next to an arc round a point of the source (a cusp, a
+    // corner): the offset there may be the rest of the cap round that point.
     bool cap = false;
 };
 
@@ -1243,15 +1244,17 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     // past a bend tighter than the distance) and nothing of the source is
     // nearer. Next to a cusp of the source, where the source hardly moves
     // while its normal turns on, the offset sweeps on round the cusp's tip
-    // nearer than the distance by no more than the source moves there: that
-    // cap keeps the distance to within it.
+    // nearer than the distance by no more than the source moves there (and
+    // likewise next to a corner gone round on the circle of the distance):
+    // that cap keeps the distance to within it.
     const auto runsBack = [&](const TOffsetElement& e, double u) {
         return !e.join && e.curve.kind != TOutlineCurve::Kind::Line && offsetSpeedFactor(e.curve, e.d, u) < 0.0;
     };
     const auto keepsDistance = [&](const TOffsetElement& e, double u, bool cap) {
         return !runsBack(e, u) && nearest.distance(e.pointAt(u), D) >= D - (cap ? capEps : eps);
     };
-    const auto isCuspArc = [&](std::size_t k) {
+    // An arc round a point of the source: a cusp, or a corner gone round.
+    const auto isRoundArc = [&](std::size_t k) {
         const TOffsetElement& e = outline[k];
         return e.join && e.curve.kind == TOutlineCurve::Kind::Arc;
     };
@@ -1262,8 +1265,8 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         if (!e.join && e.curve.kind != TOutlineCurve::Kind::Line) {
             const std::size_t prev = k > 0 ? k - 1 : stretches.size() - 1;
             const std::size_t next = k + 1 < stretches.size() ? k + 1 : 0;
-            s.cap = (s.before == Cut::Joint && isCuspArc(stretches[prev].element)) ||
-                    (s.after == Cut::Joint && isCuspArc(stretches[next].element));
+            s.cap = (s.before == Cut::Joint && isRoundArc(stretches[prev].element)) ||
+                    (s.after == Cut::Joint && isRoundArc(stretches[next].element));
         }
         s.keep = keepsDistance(e, s.mid, s.cap);
     }

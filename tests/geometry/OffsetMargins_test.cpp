@@ -472,6 +472,17 @@ TEST(OffsetMargins, TheChainsAWideSweepFoundKeepTheirMargin) {
         {"plain, short handles, line", 995},
         // A shallow crossing of two offsets far out on a 4 m chain.
         {"six pieces on a 4 m chain", 125},
+        // Outward from a small star a concave arc tighter than the distance
+        // drops out: its neighbours are joined round the circles of the
+        // distance about its ends (the outline was left open).
+        {"star of 6 pieces 6 mm across, 19 mm outward", 298},
+        {"star of 6 pieces 0.5 mm across, 13 mm outward", 466},
+        {"star of 3 pieces 0.5 mm across, 1.2 mm outward", 798},
+        // Near cusps and short handles on a chain: a stretch kept 0.04 mm
+        // inside the margin, and crossings of the outline with itself.
+        {"open chain with a near cusp and short handles", 191},
+        {"star of 7 with arcs, outward", 244},
+        {"open chain with an elliptic arc, short handles and a near cusp", 615},
     };
     for (const auto& row : rows) {
         const std::string failure = checkGeneratedChain(row.seed);
