@@ -1238,7 +1238,8 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     // not nearer. Consecutive source pieces
     // whose joint the rounding leaves a little open (an arc's start found
     // from its rounded centre and radius) overlap each other's band by as much.
-    const double eps = kNotNearerMm * (1.0 + D) + 1e-12 * coords + jointRounding;
+    const double strictEps = kNotNearerMm * (1.0 + D) + 1e-12 * coords;
+    const double eps = strictEps + jointRounding;
     const double capEps = kCuspCapMm * (1.0 + D) + eps;
     // A point keeps the distance: the offset runs forward there (not back
     // past a bend tighter than the distance) and nothing of the source is
@@ -1298,7 +1299,13 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             constexpr int kParts = 16;
             for (int k = 1; k < kParts; ++k) at.push_back(s.u0 + (s.u1 - s.u0) * k / kParts);
             std::sort(at.begin(), at.end());
-            const double least = D - (s.cap ? capEps : eps);
+            // Without the allowance for joints left open by rounding, which
+            // lets the offsets beside a joint keep their ends but would here
+            // keep stretches that run along another kept part within it.
+            const double least = D - (s.cap ? kCuspCapMm * (1.0 + D) : 0.0) - strictEps;
+            const auto keepsStrictly = [&](double u) {
+                return !runsBack(e, u) && nearest.distance(e.pointAt(u), D) >= least;
+            };
             Vec last = e.pointAt(s.u0);
             double shortfall = 0.0;
             for (const double u : at) {
@@ -1317,7 +1324,7 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             const auto boundary = [&](double bad, double good) {
                 for (int it = 0; it < 60; ++it) {
                     const double m = 0.5 * (good + bad);
-                    if (keepsDistance(e, m, s.cap)) good = m;
+                    if (keepsStrictly(m)) good = m;
                     else bad = m;
                 }
                 return good;
@@ -1331,10 +1338,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
                 // boundary); otherwise it ends where it falls short.
                 const bool fromStart = k == 0, toEnd = j + 1 == looked.size();
                 const double ua = !fromStart ? boundary(looked[k - 1].first, looked[k].first)
-                                  : keepsDistance(e, s.u0, s.cap) ? s.u0
+                                  : keepsStrictly(s.u0) ? s.u0
                                                                    : boundary(s.u0, looked[k].first);
                 const double ub = !toEnd ? boundary(looked[j + 1].first, looked[j].first)
-                                  : keepsDistance(e, s.u1, s.cap) ? s.u1
+                                  : keepsStrictly(s.u1) ? s.u1
                                                                    : boundary(s.u1, looked[j].first);
                 if (ua > rest.u0) {
                     Stretch head = rest;

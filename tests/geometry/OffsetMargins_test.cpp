@@ -483,6 +483,14 @@ TEST(OffsetMargins, TheChainsAWideSweepFoundKeepTheirMargin) {
         {"open chain with a near cusp and short handles", 191},
         {"star of 7 with arcs, outward", 244},
         {"open chain with an elliptic arc, short handles and a near cusp", 615},
+        // A 2.8 m chain ending in a near cusp: a walk along the arc round the
+        // tip, allowing for the rounding of the joints, kept a stretch along
+        // the offset beside it, and the two crossed.
+        {"open chain 2.8 m across ending in a near cusp", 845},
+        // Small stars far out, where several pieces drop out in a row or a
+        // joint is gone round most of the way.
+        {"star of 7 pieces 2 mm across, 6.6 mm outward", 396},
+        {"star of 3 pieces 1 mm across, 7.8 mm inward", 1058},
     };
     for (const auto& row : rows) {
         const std::string failure = checkGeneratedChain(row.seed);
