@@ -152,49 +152,61 @@ std::vector<double> cubicSpeedMinima(const TOutlineCurve& c, double lo, double h
     return roots;
 }
 
-// A polynomial's value; coefficients from the constant term up.
-double polyAt(const std::vector<double>& p, double u) {
+// Polynomials here are of degree 5 at most (kept on the stack: the distance
+// to the source finds the zeros of one per query).
+constexpr int kMaxPolyCoefficients = 9;
+
+// A polynomial's value; its n coefficients from the constant term up.
+double polyAt(const double* p, int n, double u) {
     double v = 0.0;
-    for (std::size_t i = p.size(); i-- > 0;) v = v * u + p[i];
+    for (int i = n; i-- > 0;) v = v * u + p[i];
     return v;
 }
 
-// The zeros of the polynomial inside (lo, hi) where it changes sign, each
-// found by halving within a stretch where the polynomial is monotone (between
-// the zeros of its derivative, found the same way): none is missed, however
-// close together.
-std::vector<double> polyRoots(std::vector<double> p, double lo, double hi) {
-    while (!p.empty() && p.back() == 0.0) p.pop_back();
-    std::vector<double> roots;
-    if (p.size() < 2) return roots;
-    std::vector<double> derivative;
-    for (std::size_t i = 1; i < p.size(); ++i) derivative.push_back(p[i] * double(i));
-    std::vector<double> cuts{lo};
-    for (double r : polyRoots(derivative, lo, hi)) cuts.push_back(r);
-    cuts.push_back(hi);
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+// The zeros of the polynomial (n coefficients) inside (lo, hi) where it
+// changes sign, in order, into out (room for n - 1); their count. Each is
+// found within a stretch where the polynomial is monotone (between the zeros
+// of its derivative, found the same way): none is missed, however close together.
+int polyRootsInto(const double* p, int n, double lo, double hi, double* out) {
+    while (n > 0 && p[n - 1] == 0.0) --n;
+    if (n < 2 || n > kMaxPolyCoefficients) return 0;
+    double derivative[kMaxPolyCoefficients];
+    for (int i = 1; i < n; ++i) derivative[i - 1] = p[i] * double(i);
+    double cuts[kMaxPolyCoefficients + 1];
+    int nc = 0;
+    cuts[nc++] = lo;
+    nc += polyRootsInto(derivative, n - 1, lo, hi, cuts + nc);
+    cuts[nc++] = hi;
+    int count = 0;
+    for (int i = 0; i + 1 < nc; ++i) {
         double l = cuts[i], r = cuts[i + 1];
-        const double fl = polyAt(p, l), fr = polyAt(p, r);
+        const double fl = polyAt(p, n, l), fr = polyAt(p, n, r);
         if (!((fl < 0.0 && fr > 0.0) || (fl > 0.0 && fr < 0.0))) continue;
         // Newton steps kept inside the bracket, halving where one would leave
         // it or gains too little, until the bracket holds no double between.
         double t = 0.5 * (l + r), width = r - l;
         for (int it = 0; it < 200; ++it) {
-            const double v = polyAt(p, t);
+            const double v = polyAt(p, n, t);
             if (v == 0.0) break;
             if ((v < 0.0) == (fl < 0.0)) l = t;
             else r = t;
             const double m = 0.5 * (l + r);
             if (!(m > l && m < r)) break;
-            const double slope = polyAt(derivative, t);
+            const double slope = polyAt(derivative, n - 1, t);
             double next = slope != 0.0 ? t - v / slope : m;
             if (!(next > l && next < r) || r - l > 0.5 * width) next = m;
             width = r - l;
             t = next;
         }
-        if (t > lo && t < hi) roots.push_back(t);
+        if (t > lo && t < hi) out[count++] = t;
     }
-    return roots;
+    return count;
+}
+
+std::vector<double> polyRoots(const std::vector<double>& p, double lo, double hi) {
+    double roots[kMaxPolyCoefficients];
+    const int n = polyRootsInto(p.data(), static_cast<int>(p.size()), lo, hi, roots);
+    return std::vector<double>(roots, roots + n);
 }
 
 // Where the curvature of the curve has its peaks and troughs inside (lo, hi):
@@ -596,13 +608,15 @@ private:
             // B - q = e0 + e1 u + e2 u^2 + e3 u^3, worked from q (no cancellation far out).
             const Vec e0 = c.p[0] - q, e1 = (c.p[1] - c.p[0]) * 3.0, e2 = (c.p[2] - c.p[1] * 2.0 + c.p[0]) * 3.0,
                       e3 = c.p[3] - c.p[2] * 3.0 + c.p[1] * 3.0 - c.p[0];
-            const std::vector<double> f{dot(e0, e1),
-                                        2.0 * dot(e0, e2) + dot(e1, e1),
-                                        3.0 * dot(e0, e3) + 3.0 * dot(e1, e2),
-                                        4.0 * dot(e1, e3) + 2.0 * dot(e2, e2),
-                                        5.0 * dot(e2, e3),
-                                        3.0 * dot(e3, e3)};
-            for (double u : polyRoots(f, lo, hi)) best = std::min(best, norm(c.at(u) - q));
+            const double f[6] = {dot(e0, e1),
+                                 2.0 * dot(e0, e2) + dot(e1, e1),
+                                 3.0 * dot(e0, e3) + 3.0 * dot(e1, e2),
+                                 4.0 * dot(e1, e3) + 2.0 * dot(e2, e2),
+                                 5.0 * dot(e2, e3),
+                                 3.0 * dot(e3, e3)};
+            double roots[6];
+            const int count = polyRootsInto(f, 6, lo, hi, roots);
+            for (int i = 0; i < count; ++i) best = std::min(best, norm(c.at(roots[i]) - q));
             return best;
         }
         // An ellipse's arc: the slope of the squared distance sampled at
