@@ -163,6 +163,18 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
         const std::vector<TPointF> Q = chainOutlinePolygon(aChain);
         if (Q.size() < 3) return 1;
         const bool inside0 = isPointInPolygon(P, Q);
+        // The loop's turn (the sign of its area) says which side of the travel
+        // is inside: on a loop that turns to the left the inside lies to the
+        // left, away from the side +1. Exact for every kind of piece, where a
+        // probe moved off one piece could land beyond a thin part of the loop
+        // or, for an arc of an ellipse grown about its centre, on its far side.
+        double twiceArea = 0.0;
+        double extent = 0.0;
+        for (std::size_t i = 0, j = Q.size() - 1; i < Q.size(); j = i++) {
+            twiceArea += double(Q[j].X) * Q[i].Y - double(Q[i].X) * Q[j].Y;
+            extent = std::max({extent, std::fabs(double(Q[i].X) - Q[0].X), std::fabs(double(Q[i].Y) - Q[0].Y)});
+        }
+        if (std::fabs(twiceArea) > 1e-9 * extent * extent) return (inside0 == (twiceArea > 0.0)) ? -1 : 1;
         // The probe piece is only measured, never shown or kept; a single
         // cubic tells the side as well as the offset to a tolerance would.
         const std::unique_ptr<TKV_Path> O = sideProbePiece(first, D, maker);
@@ -312,6 +324,48 @@ public:
         aroundCorner(e, bp, adjacent, V, tA);
     }
 
+    // Joins a to b round the circles of the distance about the joints of the
+    // pieces that dropped out between them (from where the first starts to
+    // where the last ends), from a's end round each to where its circle meets
+    // the next one's on the offset's side, and round the last to b's start.
+    // False where two of them do not meet, or where a and b cross near the
+    // corner (then that crossing joins them), or where they run on along one line.
+    bool roundDropped(TOffsetElement& a, TOffsetElement& b, const std::vector<Vec>& joints) {
+        const Vec e = a.end(), bp = b.start();
+        if (norm(bp - e) <= endsMeetWithin(e) || !(FD > 0.0) || a.d == 0.0) return false;
+        const Vec tA = a.curve.direction(a.u1, false);
+        const Vec tB = b.curve.direction(b.u0, true);
+        if (dot(tA, tB) >= kGentleCornerCos && cutAtCrossing(a, b, e, bp)) return true;
+        // Offsets running on along one line are bridged straight (join).
+        if (std::fabs(cross(tA, tB)) <= kNumericZero && dot(tA, tB) > 0.0) return false;
+        const Vec VA = joints.front(), VB = joints.back();
+        if (!(std::fabs(norm(e - VA) - FD) <= 1e-6 * (1.0 + FD)) || !(std::fabs(norm(bp - VB) - FD) <= 1e-6 * (1.0 + FD)))
+            return false;
+        std::vector<Vec> meets;
+        for (std::size_t i = 0; i + 1 < joints.size(); ++i) {
+            const Vec chord = joints[i + 1] - joints[i];
+            const double half = 0.5 * norm(chord);
+            if (!(half > 0.0) || !(half < FD)) return false;
+            // The side a positive distance goes to: right of the travel.
+            const Vec across = unitOf(Vec{chord.y, -chord.x}) * (a.d > 0.0 ? 1.0 : -1.0);
+            meets.push_back((joints[i] + joints[i + 1]) * 0.5 + across * std::sqrt(FD * FD - half * half));
+        }
+        // Round each joint the way the side goes (on the right of the travel
+        // the outline goes round them to the left), by less than half a turn:
+        // more (a far offset of a small loop) is left to the joins as before.
+        const double way = a.d > 0.0 ? 1.0 : -1.0;
+        std::vector<Vec> path{e};
+        path.insert(path.end(), meets.begin(), meets.end());
+        path.push_back(bp);
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            const Vec uA = path[i] - joints[i], uB = path[i + 1] - joints[i];
+            const double sweep = std::atan2(cross(uA, uB), dot(uA, uB));
+            if (sweep * way < 0.0) return false;
+        }
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) roundTurning(path[i], path[i + 1], joints[i], way);
+        return true;
+    }
+
 private:
     void line(Vec from, Vec to) {
         if (norm(to - from) <= endsMeetWithin(from)) return;
@@ -391,6 +445,19 @@ private:
         if (std::fabs(std::fabs(sweep) - std::numbers::pi) < 1e-9) sweep = cross(uA, tA) >= 0.0 ? std::numbers::pi : -std::numbers::pi;
         const double r = norm(uA);
         if (!(r > 0.0)) return;
+        FJoins.push_back({TOutlineCurve::arc(V, r, r, std::atan2(uA.y, uA.x), sweep), 0.0, 0.0, 1.0, FSource, true});
+    }
+
+    // The arc of the circle about V from `from` to `to`, turning the way given
+    // (+1: counterclockwise).
+    void roundTurning(Vec from, Vec to, Vec V, double way) {
+        const Vec uA = from - V, uB = to - V;
+        const double r = norm(uA);
+        if (!(r > 0.0)) return;
+        double sweep = std::atan2(cross(uA, uB), dot(uA, uB));
+        if (way > 0.0 && sweep < 0.0) sweep += 2.0 * std::numbers::pi;
+        if (way < 0.0 && sweep > 0.0) sweep -= 2.0 * std::numbers::pi;
+        if (sweep == 0.0) return;
         FJoins.push_back({TOutlineCurve::arc(V, r, r, std::atan2(uA.y, uA.x), sweep), 0.0, 0.0, 1.0, FSource, true});
     }
 
@@ -563,8 +630,19 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
         // ends, which for an arc follow from its rounded centre, radii and sweep).
         const Vec VA = source[ia].at(1.0), VB = source[ib].at(0.0);
         const bool adjacent = neighbours && norm(VA - VB) <= kCornerRoundingPerCoordinate * (1.0 + coords);
-        CornerJoin(D, static_cast<int>(ia), nearest, joins[k])
-            .join(present[k].back(), present[next].front(), adjacent, (VA + VB) * 0.5);
+        CornerJoin join(D, static_cast<int>(ia), nearest, joins[k]);
+        // Pieces between them dropped out (their offsets run wholly back):
+        // round the ends of what dropped out, where the circles of the
+        // distance about them meet.
+        if (!neighbours) {
+            // The joints the run of pieces that dropped out passes through.
+            std::vector<Vec> joints{VA};
+            for (std::size_t j = (ia + 1) % aChain.size(); j != ib; j = (j + 1) % aChain.size())
+                if (!source[j].isDegenerate() && (j + 1) % aChain.size() != ib) joints.push_back(source[j].at(1.0));
+            joints.push_back(VB);
+            if (join.roundDropped(present[k].back(), present[next].front(), joints)) continue;
+        }
+        join.join(present[k].back(), present[next].front(), adjacent, (VA + VB) * 0.5);
     }
     std::vector<TOffsetElement> outline;
     for (std::size_t k = 0; k < m; ++k) {

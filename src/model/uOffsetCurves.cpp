@@ -47,9 +47,32 @@ struct Polyline {
 constexpr int kMaxFlattenDepth = 40;
 constexpr std::size_t kMaxFlattenPoints = 400000;
 
+// How far the direction of travel may turn along one chord: a chord of an
+// offset by d sweeps that turn on the circle of radius |d| round the source
+// point, however small the source's own move (past a near cusp the offset
+// swings half round in a sliver of the parameter, which samples at the
+// chord's quarters may all miss).
+struct TurnLimit {
+    const TOutlineCurve* curve = nullptr;
+    double maxTurn = 0.0;
+    // The cosine of maxTurn, which the test compares.
+    double minCos = 1.0;
+
+    static TurnLimit of(const TOutlineCurve& c, double d, double tol) {
+        // Half a radian at most, so that the pieces between turn breaks are sampled.
+        const double turn = d == 0.0 ? 0.5 : std::min(0.5, std::sqrt(8.0 * tol / std::fabs(d)));
+        return {&c, turn, std::cos(turn)};
+    }
+    bool exceeded(double ua, double ub) const {
+        if (!curve) return false;
+        return dot(curve->direction(ua, true), curve->direction(ub, false)) < minCos;
+    }
+};
+
 // From ua (pa, already in out) to ub (pb), with pm the point halfway.
 template <class F>
-void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, double tol, int depth, Polyline& out) {
+void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, double tol, const TurnLimit& turn, int depth,
+                 Polyline& out) {
     const double h = ub - ua;
     const double um = ua + 0.5 * h;
     if (depth < kMaxFlattenDepth && out.p.size() < kMaxFlattenPoints && h > 1e-15 * (1.0 + std::fabs(ua))) {
@@ -57,9 +80,9 @@ void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, doubl
         const Vec q3 = f(ua + 0.75 * h);
         const double dev = std::max({distanceToSegment(pm, pa, pb), distanceToSegment(q1, pa, pb),
                                      distanceToSegment(q3, pa, pb)});
-        if (dev > tol && std::isfinite(dev)) {
-            flattenStep(f, ua, pa, um, pm, q1, tol, depth + 1, out);
-            flattenStep(f, um, pm, ub, pb, q3, tol, depth + 1, out);
+        if ((dev > tol && std::isfinite(dev)) || turn.exceeded(ua, ub)) {
+            flattenStep(f, ua, pa, um, pm, q1, tol, turn, depth + 1, out);
+            flattenStep(f, um, pm, ub, pb, q3, tol, turn, depth + 1, out);
             return;
         }
     }
@@ -68,17 +91,21 @@ void flattenStep(const F& f, double ua, Vec pa, double ub, Vec pb, Vec pm, doubl
 }
 
 // The curve f from breaks.front() to breaks.back() (breaks sorted), each chord
-// within about tol of it; fFirst and fLast evaluate the two ends (where the
-// direction just after the start and just before the end count).
+// within about tol of it and turning by at most the limit; fFirst and fLast
+// evaluate the two ends (where the direction just after the start and just
+// before the end count).
 template <class F, class G, class H>
-Polyline flattenCurve(const F& f, const G& fFirst, const H& fLast, const std::vector<double>& breaks, double tol) {
+Polyline flattenCurve(const F& f, const G& fFirst, const H& fLast, const std::vector<double>& breaks, double tol,
+                      const TurnLimit& turn = {}) {
     Polyline out;
+    out.u.reserve(breaks.size() * 4);
+    out.p.reserve(breaks.size() * 4);
     out.u.push_back(breaks.front());
     out.p.push_back(fFirst(breaks.front()));
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         const double ub = breaks[i + 1];
         const Vec pb = i + 2 == breaks.size() ? fLast(ub) : f(ub);
-        flattenStep(f, breaks[i], out.p.back(), ub, pb, f(0.5 * (breaks[i] + ub)), tol, 0, out);
+        flattenStep(f, breaks[i], out.p.back(), ub, pb, f(0.5 * (breaks[i] + ub)), tol, turn, 0, out);
     }
     return out;
 }
@@ -125,39 +152,61 @@ std::vector<double> cubicSpeedMinima(const TOutlineCurve& c, double lo, double h
     return roots;
 }
 
-// A polynomial's value; coefficients from the constant term up.
-double polyAt(const std::vector<double>& p, double u) {
+// Polynomials here are of degree 5 at most (kept on the stack: the distance
+// to the source finds the zeros of one per query).
+constexpr int kMaxPolyCoefficients = 9;
+
+// A polynomial's value; its n coefficients from the constant term up.
+double polyAt(const double* p, int n, double u) {
     double v = 0.0;
-    for (std::size_t i = p.size(); i-- > 0;) v = v * u + p[i];
+    for (int i = n; i-- > 0;) v = v * u + p[i];
     return v;
 }
 
-// The zeros of the polynomial inside (lo, hi) where it changes sign, each
-// found by halving within a stretch where the polynomial is monotone (between
-// the zeros of its derivative, found the same way): none is missed, however
-// close together.
-std::vector<double> polyRoots(std::vector<double> p, double lo, double hi) {
-    while (!p.empty() && p.back() == 0.0) p.pop_back();
-    std::vector<double> roots;
-    if (p.size() < 2) return roots;
-    std::vector<double> derivative;
-    for (std::size_t i = 1; i < p.size(); ++i) derivative.push_back(p[i] * double(i));
-    std::vector<double> cuts{lo};
-    for (double r : polyRoots(derivative, lo, hi)) cuts.push_back(r);
-    cuts.push_back(hi);
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+// The zeros of the polynomial (n coefficients) inside (lo, hi) where it
+// changes sign, in order, into out (room for n - 1); their count. Each is
+// found within a stretch where the polynomial is monotone (between the zeros
+// of its derivative, found the same way): none is missed, however close together.
+int polyRootsInto(const double* p, int n, double lo, double hi, double* out) {
+    while (n > 0 && p[n - 1] == 0.0) --n;
+    if (n < 2 || n > kMaxPolyCoefficients) return 0;
+    double derivative[kMaxPolyCoefficients];
+    for (int i = 1; i < n; ++i) derivative[i - 1] = p[i] * double(i);
+    double cuts[kMaxPolyCoefficients + 1];
+    int nc = 0;
+    cuts[nc++] = lo;
+    nc += polyRootsInto(derivative, n - 1, lo, hi, cuts + nc);
+    cuts[nc++] = hi;
+    int count = 0;
+    for (int i = 0; i + 1 < nc; ++i) {
         double l = cuts[i], r = cuts[i + 1];
-        const double fl = polyAt(p, l), fr = polyAt(p, r);
+        const double fl = polyAt(p, n, l), fr = polyAt(p, n, r);
         if (!((fl < 0.0 && fr > 0.0) || (fl > 0.0 && fr < 0.0))) continue;
-        for (int it = 0; it < 200 && r - l > 1e-17; ++it) {
+        // Newton steps kept inside the bracket, halving where one would leave
+        // it or gains too little, until the bracket holds no double between.
+        double t = 0.5 * (l + r), width = r - l;
+        for (int it = 0; it < 200; ++it) {
+            const double v = polyAt(p, n, t);
+            if (v == 0.0) break;
+            if ((v < 0.0) == (fl < 0.0)) l = t;
+            else r = t;
             const double m = 0.5 * (l + r);
-            if ((polyAt(p, m) < 0.0) == (fl < 0.0)) l = m;
-            else r = m;
+            if (!(m > l && m < r)) break;
+            const double slope = polyAt(derivative, n - 1, t);
+            double next = slope != 0.0 ? t - v / slope : m;
+            if (!(next > l && next < r) || r - l > 0.5 * width) next = m;
+            width = r - l;
+            t = next;
         }
-        const double t = 0.5 * (l + r);
-        if (t > lo && t < hi) roots.push_back(t);
+        if (t > lo && t < hi) out[count++] = t;
     }
-    return roots;
+    return count;
+}
+
+std::vector<double> polyRoots(const std::vector<double>& p, double lo, double hi) {
+    double roots[kMaxPolyCoefficients];
+    const int n = polyRootsInto(p.data(), static_cast<int>(p.size()), lo, hi, roots);
+    return std::vector<double>(roots, roots + n);
 }
 
 // Where the curvature of the curve has its peaks and troughs inside (lo, hi):
@@ -203,6 +252,44 @@ std::vector<double> curvatureTurns(const TOutlineCurve& c, double lo, double hi)
     return turns;
 }
 
+// The zeros of a u^2 + b u + c inside (lo, hi).
+void quadraticRoots(double a, double b, double c, double lo, double hi, std::vector<double>& out) {
+    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    if (!(scale > 0.0)) return;
+    const auto keep = [&](double r) {
+        if (r > lo && r < hi) out.push_back(r);
+    };
+    if (std::fabs(a) <= 1e-14 * scale) {
+        if (std::fabs(b) > 1e-14 * scale) keep(-c / b);
+        return;
+    }
+    const double disc = b * b - 4.0 * a * c;
+    if (disc < 0.0) return;
+    // The root of larger size first, the other from the product (no cancellation).
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    keep(q / a);
+    if (q != 0.0) keep(c / q);
+}
+
+// Where a cubic's turning changes sense (its inflections) and where its
+// direction of travel crosses a multiple of 45 degrees: between two of them
+// it turns one way, by less than 45 degrees, so the turn between a chord's
+// ends is all the turn along it.
+std::vector<double> cubicTurnBreaks(const TOutlineCurve& c, double lo, double hi) {
+    std::vector<double> out;
+    if (c.kind != TOutlineCurve::Kind::Cubic) return out;
+    const Vec A = c.p[1] - c.p[0], B = c.p[2] - c.p[1], Cv = c.p[3] - c.p[2];
+    // B' / 3 = qa u^2 + qb u + qc; B' x B'' vanishes with the quadratic below.
+    const Vec qa = A - B * 2.0 + Cv, qb = (B - A) * 2.0, qc = A;
+    quadraticRoots(-cross(qa, qb), 2.0 * cross(qc, qa), cross(qc, qb), lo, hi, out);
+    for (int k = 0; k < 4; ++k) {
+        const double phi = k * kPi / 4.0;
+        const Vec v{std::cos(phi), std::sin(phi)};
+        quadraticRoots(cross(qa, v), cross(qb, v), cross(qc, v), lo, hi, out);
+    }
+    return out;
+}
+
 // Where a flattening starts its halving: even steps of at most an eighth of a
 // turn on an arc, eight steps and the speed minima on a cubic.
 std::vector<double> initialBreaks(const TOutlineCurve& c, double u0, double u1) {
@@ -218,6 +305,8 @@ std::vector<double> initialBreaks(const TOutlineCurve& c, double u0, double u1) 
     // A minimum at an end (the stretch was cut there) adds nothing.
     const double margin = 1e-9 * (u1 - u0);
     for (double t : cubicSpeedMinima(c, u0, u1))
+        if (t - u0 > margin && u1 - t > margin) b.push_back(t);
+    for (double t : cubicTurnBreaks(c, u0, u1))
         if (t - u0 > margin && u1 - t > margin) b.push_back(t);
     b.push_back(u1);
     std::sort(b.begin(), b.end());
@@ -246,10 +335,35 @@ double offsetSpeedFactor(const TOutlineCurve& c, double d, double u, bool after 
     return 1.0 + d * c.curvature(u, after);
 }
 
+// Where the offset by d turns back (1 + d k changes sign) inside (u0, u1):
+// one at most in each stretch where the curvature is monotone.
+std::vector<double> offsetCusps(const TOutlineCurve& c, double d, double u0, double u1) {
+    std::vector<double> out;
+    if (c.kind == TOutlineCurve::Kind::Line || d == 0.0) return out;
+    std::vector<double> marks{u0};
+    for (double t : curvatureTurns(c, u0, u1)) marks.push_back(t);
+    marks.push_back(u1);
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+        double l = marks[k], r = marks[k + 1];
+        // At a speed zero the side the stretch lies on counts.
+        const double gl = offsetSpeedFactor(c, d, l, true);
+        const double gr = offsetSpeedFactor(c, d, r, false);
+        if (!((gl < 0.0) != (gr < 0.0))) continue;
+        for (int it = 0; it < 200; ++it) {
+            const double m = 0.5 * (l + r);
+            if (!(m > l && m < r)) break;
+            if ((offsetSpeedFactor(c, d, m) < 0.0) == (gl < 0.0)) l = m;
+            else r = m;
+        }
+        out.push_back(0.5 * (l + r));
+    }
+    return out;
+}
+
 Polyline flattenOffset(const TOutlineCurve& c, double d, double u0, double u1, double tol) {
     const auto f = [&](double u) { return offsetPointAt(c, d, u, true); };
     const auto last = [&](double u) { return offsetPointAt(c, d, u, false); };
-    return flattenCurve(f, f, last, initialBreaks(c, u0, u1), tol);
+    return flattenCurve(f, f, last, initialBreaks(c, u0, u1), tol, TurnLimit::of(c, d, tol));
 }
 
 // ---- Box tree over segments -------------------------------------------------------------------
@@ -272,10 +386,10 @@ struct Box {
     bool overlaps(const Box& b, double slack) const {
         return x0 <= b.x1 + slack && b.x0 <= x1 + slack && y0 <= b.y1 + slack && b.y0 <= y1 + slack;
     }
-    double distanceTo(Vec p) const {
+    double distance2To(Vec p) const {
         const double dx = std::max({x0 - p.x, 0.0, p.x - x1});
         const double dy = std::max({y0 - p.y, 0.0, p.y - y1});
-        return std::hypot(dx, dy);
+        return dx * dx + dy * dy;
     }
 };
 
@@ -284,6 +398,9 @@ struct Segment {
     int curve = 0;
     int index = 0; // position along its curve's polyline
     double ua = 0.0, ub = 0.0;
+    // The parameters the chords before and after it start and end at (its
+    // own ends at the curve's ends).
+    double uBefore = 0.0, uAfter = 0.0;
     Box box() const {
         Box r;
         r.add(a);
@@ -297,9 +414,7 @@ public:
     SegmentTree(std::vector<Segment> segments, double slack) : FSegs(std::move(segments)), FSlack(slack) {
         FBoxes.reserve(FSegs.size());
         for (const Segment& s : FSegs) FBoxes.push_back(s.box());
-        FOrder.resize(FSegs.size());
-        FNodes.reserve(FSegs.size() / 2 + 8);
-        for (std::size_t i = 0; i < FOrder.size(); ++i) FOrder[i] = static_cast<int>(i);
+        FNodes.reserve(FSegs.size() / 3 + 8);
         if (!FSegs.empty()) build(0, static_cast<int>(FSegs.size()));
     }
 
@@ -314,17 +429,16 @@ public:
     template <class Fn>
     void forEachNear(Vec p, double r, Fn&& fn) const {
         if (FNodes.empty()) return;
+        const double r2 = r * r;
         int stack[128];
         int top = 0;
         stack[top++] = 0;
         while (top > 0) {
             const Node& n = FNodes[std::size_t(stack[--top])];
-            if (n.box.distanceTo(p) > r) continue;
+            if (n.box.distance2To(p) > r2) continue;
             if (n.left < 0) {
-                for (int k = n.begin; k < n.end; ++k) {
-                    const int i = FOrder[std::size_t(k)];
-                    if (FBoxes[std::size_t(i)].distanceTo(p) <= r) fn(FSegs[std::size_t(i)]);
-                }
+                for (int i = n.begin; i < n.end; ++i)
+                    if (FBoxes[std::size_t(i)].distance2To(p) <= r2) fn(FSegs[std::size_t(i)]);
             } else if (top + 2 <= 128) {
                 stack[top++] = n.left;
                 stack[top++] = n.right;
@@ -339,24 +453,26 @@ private:
         int begin = 0, end = 0;
     };
 
+    // Segments come in the order of their polylines, so runs of consecutive
+    // ones already lie close together: halving the run in place gives tight
+    // boxes without sorting, and each box is the union of its children's.
     int build(int begin, int end) {
         const int id = static_cast<int>(FNodes.size());
         FNodes.push_back({});
-        Box box;
-        for (int k = begin; k < end; ++k) box.add(FBoxes[std::size_t(FOrder[std::size_t(k)])]);
-        FNodes[std::size_t(id)].box = box;
         FNodes[std::size_t(id)].begin = begin;
         FNodes[std::size_t(id)].end = end;
-        if (end - begin <= 6) return id;
-        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        if (end - begin <= 6) {
+            Box box;
+            for (int k = begin; k < end; ++k) box.add(FBoxes[std::size_t(k)]);
+            FNodes[std::size_t(id)].box = box;
+            return id;
+        }
         const int mid = (begin + end) / 2;
-        std::nth_element(FOrder.begin() + begin, FOrder.begin() + mid, FOrder.begin() + end, [&](int i, int j) {
-            const Box& a = FBoxes[std::size_t(i)];
-            const Box& b = FBoxes[std::size_t(j)];
-            return alongX ? a.x0 + a.x1 < b.x0 + b.x1 : a.y0 + a.y1 < b.y0 + b.y1;
-        });
         const int l = build(begin, mid);
         const int r = build(mid, end);
+        Box box = FNodes[std::size_t(l)].box;
+        box.add(FNodes[std::size_t(r)].box);
+        FNodes[std::size_t(id)].box = box;
         FNodes[std::size_t(id)].left = l;
         FNodes[std::size_t(id)].right = r;
         return id;
@@ -368,14 +484,10 @@ private:
         const Node& B = FNodes[std::size_t(b)];
         if (!A.box.overlaps(B.box, FSlack)) return;
         if (A.left < 0 && B.left < 0) {
-            for (int i = A.begin; i < A.end; ++i) {
-                const int si = FOrder[std::size_t(i)];
-                for (int j = (a == b ? i + 1 : B.begin); j < B.end; ++j) {
-                    const int sj = FOrder[std::size_t(j)];
-                    if (FBoxes[std::size_t(si)].overlaps(FBoxes[std::size_t(sj)], FSlack))
-                        fn(FSegs[std::size_t(si)], FSegs[std::size_t(sj)]);
-                }
-            }
+            for (int i = A.begin; i < A.end; ++i)
+                for (int j = (a == b ? i + 1 : B.begin); j < B.end; ++j)
+                    if (FBoxes[std::size_t(i)].overlaps(FBoxes[std::size_t(j)], FSlack))
+                        fn(FSegs[std::size_t(i)], FSegs[std::size_t(j)]);
             return;
         }
         if (a == b) {
@@ -396,7 +508,6 @@ private:
 
     std::vector<Segment> FSegs;
     std::vector<Box> FBoxes;
-    std::vector<int> FOrder;
     std::vector<Node> FNodes;
     double FSlack = 0.0;
 };
@@ -415,28 +526,6 @@ bool crossSegments(Vec a, Vec b, Vec c, Vec d, double& s, double& t) {
 
 // ---- Distance to the source -------------------------------------------------------------------
 
-// The parameter of the curve point nearest to q by Newton steps from a seed, in 0..1.
-double polishNearest(const TOutlineCurve& c, Vec q, double u, double& best) {
-    double bestU = u;
-    best = norm(c.at(u) - q);
-    for (int i = 0; i < 30; ++i) {
-        const Vec r = c.at(u) - q;
-        const Vec v = c.d1(u);
-        const double f = dot(r, v);
-        const double df = dot(v, v) + dot(r, c.d2(u));
-        if (!(std::fabs(df) > 1e-300)) break;
-        const double next = std::clamp(u - f / df, 0.0, 1.0);
-        const double dn = norm(c.at(next) - q);
-        if (dn < best) {
-            best = dn;
-            bestU = next;
-        }
-        if (std::fabs(next - u) < 1e-15) break;
-        u = next;
-    }
-    return bestU;
-}
-
 // The source's curves in a box tree of their flattened outlines; the distance
 // of a point to the nearest of them, exact where the curve allows (lines,
 // circles) and polished by Newton steps from the nearest chord elsewhere.
@@ -446,57 +535,63 @@ public:
 
     // The distance from q to the source, or +infinity when nothing lies within reach.
     double distance(Vec q, double reach) const {
-        // Every chord that may hold the nearest point (within the flattening of
-        // the nearest chord) seeds its own polish: two stretches of the source
-        // nearly as near as each other are both looked at.
-        struct Seed {
-            int curve;
-            int index;
-            double dist;
-            double u;
-        };
-        std::vector<Seed> seeds;
+        // Every chord that may hold the nearest point lies within twice the
+        // flattening of the nearest chord (a chord strays from its curve by
+        // the flattening at most); the runs of such chords along a curve are
+        // searched on the curve itself for every foot of a normal from q.
+        std::vector<Seed>& seeds = FSeeds;
+        seeds.clear();
         double nearestChord = std::numeric_limits<double>::infinity();
         FTree.forEachNear(q, reach + FFlat, [&](const Segment& s) {
-            double along = 0.0;
-            const double dist = distanceToSegment(q, s.a, s.b, &along);
+            const double dist = distanceToSegment(q, s.a, s.b);
             if (dist > nearestChord + 2.0 * FFlat) return;
             nearestChord = std::min(nearestChord, dist);
-            seeds.push_back({s.curve, s.index, dist, s.ua + (s.ub - s.ua) * along});
+            seeds.push_back({s.curve, s.index, dist, s.ua, s.ub});
         });
-        // A polish from each chord nearer than both its neighbours along its
-        // curve (each stretch of a curve that comes near, once).
+        std::erase_if(seeds, [&](const Seed& s) { return s.dist > nearestChord + 2.0 * FFlat; });
         std::sort(seeds.begin(), seeds.end(),
                   [](const Seed& a, const Seed& b) { return a.curve != b.curve ? a.curve < b.curve : a.index < b.index; });
-        const auto neighbours = [&](std::size_t a, std::size_t b) {
-            return seeds[a].curve == seeds[b].curve && std::abs(seeds[a].index - seeds[b].index) == 1;
-        };
         double best = std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < seeds.size(); ++k) {
-            const Seed& s = seeds[k];
-            if (s.dist > nearestChord + 2.0 * FFlat) continue;
-            if (k > 0 && neighbours(k - 1, k) && seeds[k - 1].dist < s.dist) continue;
-            if (k + 1 < seeds.size() && neighbours(k, k + 1) && seeds[k + 1].dist <= s.dist) continue;
-            best = std::min(best, exactDistance(FSource[std::size_t(s.curve)], q, s.u));
+        for (std::size_t k = 0; k < seeds.size();) {
+            std::size_t last = k;
+            while (last + 1 < seeds.size() && seeds[last + 1].curve == seeds[k].curve &&
+                   seeds[last + 1].index == seeds[last].index + 1)
+                ++last;
+            best = std::min(best, exactDistance(FSource[std::size_t(seeds[k].curve)], q, seeds[k].lo, seeds[last].hi,
+                                                static_cast<int>(last - k + 1)));
+            k = last + 1;
         }
         return best;
     }
 
 private:
+    struct Seed {
+        int curve;
+        int index;
+        double dist;
+        // The stretch of the curve the chord spans.
+        double lo, hi;
+    };
+
     static std::vector<Segment> segments(const std::vector<TOutlineCurve>& source, double flat) {
         std::vector<Segment> segs;
         for (std::size_t i = 0; i < source.size(); ++i) {
             const TOutlineCurve& c = source[i];
             if (c.isDegenerate()) continue;
             const auto f = [&](double u) { return c.at(u); };
-            const Polyline pl = flattenCurve(f, f, f, initialBreaks(c, 0.0, 1.0), flat);
+            const Polyline pl = flattenCurve(f, f, f, initialBreaks(c, 0.0, 1.0), flat, TurnLimit::of(c, 0.0, flat));
             for (std::size_t k = 0; k + 1 < pl.p.size(); ++k)
-                segs.push_back({pl.p[k], pl.p[k + 1], static_cast<int>(i), static_cast<int>(k), pl.u[k], pl.u[k + 1]});
+                segs.push_back({pl.p[k], pl.p[k + 1], static_cast<int>(i), static_cast<int>(k), pl.u[k], pl.u[k + 1],
+                                pl.u[k > 0 ? k - 1 : k], pl.u[std::min(k + 2, pl.p.size() - 1)]});
         }
         return segs;
     }
 
-    static double exactDistance(const TOutlineCurve& c, Vec q, double seed) {
+    // The distance from q to the nearest point of the curve's stretch lo ...
+    // hi: exact for lines and circles; on a cubic every zero of the quintic
+    // (B - q) . B' in the stretch (each foot of a normal from q, however close
+    // together past a tight turn), on an ellipse's arc those its samples bracket.
+    static double exactDistance(const TOutlineCurve& c, Vec q, double lo, double hi, int chords) {
         if (c.kind == TOutlineCurve::Kind::Line) return distanceToSegment(q, c.p[0], c.p[1]);
         if (c.kind == TOutlineCurve::Kind::Arc && c.rx == c.ry) {
             // Within the sweep: off the circle; else the nearer end.
@@ -508,14 +603,57 @@ private:
             if (along <= std::fabs(c.sweep) && norm(v) > 0.0) return std::fabs(norm(v) - c.rx);
             return std::min(norm(q - c.at(0.0)), norm(q - c.at(1.0)));
         }
-        double best = 0.0;
-        polishNearest(c, q, seed, best);
-        return std::min({best, norm(q - c.at(0.0)), norm(q - c.at(1.0))});
+        double best = std::min(norm(q - c.at(lo)), norm(q - c.at(hi)));
+        if (c.kind == TOutlineCurve::Kind::Cubic) {
+            // B - q = e0 + e1 u + e2 u^2 + e3 u^3, worked from q (no cancellation far out).
+            const Vec e0 = c.p[0] - q, e1 = (c.p[1] - c.p[0]) * 3.0, e2 = (c.p[2] - c.p[1] * 2.0 + c.p[0]) * 3.0,
+                      e3 = c.p[3] - c.p[2] * 3.0 + c.p[1] * 3.0 - c.p[0];
+            const double f[6] = {dot(e0, e1),
+                                 2.0 * dot(e0, e2) + dot(e1, e1),
+                                 3.0 * dot(e0, e3) + 3.0 * dot(e1, e2),
+                                 4.0 * dot(e1, e3) + 2.0 * dot(e2, e2),
+                                 5.0 * dot(e2, e3),
+                                 3.0 * dot(e3, e3)};
+            double roots[6];
+            const int count = polyRootsInto(f, 6, lo, hi, roots);
+            for (int i = 0; i < count; ++i) best = std::min(best, norm(c.at(roots[i]) - q));
+            return best;
+        }
+        // An ellipse's arc: the slope of the squared distance sampled at
+        // quarters of each chord, each change of sign polished.
+        const auto slope = [&](double u) { return dot(c.at(u) - q, c.d1(u)); };
+        const int kSamples = 4 * std::max(chords, 4);
+        double ua = lo, fa = slope(lo);
+        for (int i = 1; i <= kSamples; ++i) {
+            const double ub = lo + (hi - lo) * i / kSamples, fb = slope(ub);
+            best = std::min(best, norm(c.at(ub) - q));
+            if (fa < 0.0 && fb > 0.0) {
+                double a = ua, b = ub, u = 0.5 * (ua + ub);
+                for (int it = 0; it < 100 && b - a > 1e-16; ++it) {
+                    const Vec r = c.at(u) - q, v = c.d1(u);
+                    const double fu = dot(r, v);
+                    best = std::min(best, norm(r));
+                    if (fu < 0.0) a = u;
+                    else b = u;
+                    const double df = dot(v, v) + dot(r, c.d2(u));
+                    double next = df > 0.0 ? u - fu / df : 0.5 * (a + b);
+                    if (!(next > a && next < b)) next = 0.5 * (a + b);
+                    if (std::fabs(next - u) <= 1e-16) break;
+                    u = next;
+                }
+                best = std::min(best, norm(c.at(u) - q));
+            }
+            ua = ub;
+            fa = fb;
+        }
+        return best;
     }
 
     const std::vector<TOutlineCurve>& FSource;
     double FFlat;
     SegmentTree FTree;
+    // The chords a query looks at, kept between queries (one query at a time).
+    mutable std::vector<Seed> FSeeds;
 };
 
 // ---- Trimming ---------------------------------------------------------------------------------
@@ -539,6 +677,10 @@ struct TrimCurve {
 // Nearer than the distance by less than this (per mm of distance, and at
 // least this) is not nearer: a loop of the offset any deeper is cut away.
 constexpr double kNotNearerMm = 1e-9;
+// Next to an arc round a point of the source (a cusp's tip, a corner),
+// nearer than the distance by less than this (per mm of distance) is the cap
+// round that point.
+constexpr double kCuspCapMm = 1e-6;
 // Consecutive elements crossing at an angle whose sine is below this meet
 // smoothly and only look crossed through rounding.
 constexpr double kSmoothJointSine = 1e-3;
@@ -595,6 +737,9 @@ struct Stretch {
     bool keep = true;
     // Where it was judged.
     double mid = 0.0;
+    // A stretch next to an arc round a point of the source (a cusp, a
+    // corner): the offset there may be the rest of the cap round that point.
+    bool cap = false;
 };
 
 } // namespace
@@ -687,7 +832,8 @@ TVec2D TOutlineCurve::d2(double u) const {
 TVec2D TOutlineCurve::direction(double u, bool after) const {
     const Vec D = d1(u);
     const double scale = std::max(size(), 1e-300);
-    if (norm(D) > 1e-12 * scale) return unitOf(D);
+    const double L = norm(D);
+    if (L > 1e-12 * scale) return D * (1.0 / L);
     if (kind != Kind::Cubic) return norm(D) > 0.0 ? unitOf(D) : Vec{1.0, 0.0};
     // The derivative vanishes: just after u the curve runs along B'', just before against it.
     const Vec D2 = d2(u);
@@ -740,8 +886,31 @@ bool TOutlineCurve::isDegenerate() const {
 }
 
 TVec2D offsetPointAt(const TOutlineCurve& c, double d, double u, bool after) {
-    const Vec p = c.at(u);
+    // The point and the derivative worked together (an arc's sine and cosine
+    // once): the offsets and their checks ask for millions of these.
+    Vec p, D;
+    switch (c.kind) {
+    case TOutlineCurve::Kind::Line:
+        p = c.p[0] + (c.p[1] - c.p[0]) * u;
+        D = c.p[1] - c.p[0];
+        break;
+    case TOutlineCurve::Kind::Arc: {
+        const double a = c.a0 + u * c.sweep;
+        const double ca = std::cos(a), sa = std::sin(a);
+        p = {c.centre.x + c.rx * ca, c.centre.y + c.ry * sa};
+        D = Vec{-c.rx * sa, c.ry * ca} * c.sweep;
+        break;
+    }
+    case TOutlineCurve::Kind::Cubic: {
+        const double v = 1.0 - u;
+        p = c.p[0] * (v * v * v) + c.p[1] * (3.0 * u * v * v) + c.p[2] * (3.0 * u * u * v) + c.p[3] * (u * u * u);
+        D = ((c.p[1] - c.p[0]) * (v * v) + (c.p[2] - c.p[1]) * (2.0 * u * v) + (c.p[3] - c.p[2]) * (u * u)) * 3.0;
+        break;
+    }
+    }
     if (d == 0.0) return p;
+    const double L = norm(D);
+    if (L > 1e-12 * std::max(c.size(), 1e-300)) return p + rightNormal(D * (1.0 / L)) * d;
     return p + rightNormal(c.direction(u, after)) * d;
 }
 
@@ -833,7 +1002,18 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         t.loop = outline.size() == 1 && closed;
         curves.push_back(std::move(t));
     }
-    std::vector<Vec> ends;
+    // The elements that offset each source piece, for the coverage below.
+    std::vector<std::vector<std::size_t>> elementsOf(source.size());
+    for (std::size_t k = 0; k < outline.size(); ++k)
+        if (!outline[k].join && outline[k].source >= 0 && std::size_t(outline[k].source) < source.size())
+            elementsOf[std::size_t(outline[k].source)].push_back(k);
+    // The source's end points, each with the directions in which the pieces
+    // that end or start there leave it.
+    struct End {
+        Vec p;
+        std::vector<Vec> away;
+    };
+    std::vector<End> ends;
     for (std::size_t i = 0; i < source.size(); ++i) {
         const TOutlineCurve& c = source[i];
         if (c.isDegenerate()) continue;
@@ -841,9 +1021,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             // The offset to the outline's own side is in the outline already
             // where the outline's elements cover all of it.
             std::vector<std::pair<double, double>> covered;
-            for (const TOffsetElement& e : outline)
-                if (!e.join && e.source == static_cast<int>(i) && std::fabs(e.d - side * D) <= 1e-12 * (1.0 + D))
-                    covered.push_back({e.u0, e.u1});
+            for (std::size_t k : elementsOf[i]) {
+                const TOffsetElement& e = outline[k];
+                if (std::fabs(e.d - side * D) <= 1e-12 * (1.0 + D)) covered.push_back({e.u0, e.u1});
+            }
             std::sort(covered.begin(), covered.end());
             double reached = 0.0;
             for (const auto& [from, to] : covered)
@@ -855,17 +1036,62 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             t.piece = static_cast<int>(i);
             curves.push_back(std::move(t));
         }
-        for (Vec p : {c.at(0.0), c.at(1.0)}) {
+        const std::pair<Vec, Vec> pieceEnds[] = {{c.at(0.0), c.direction(0.0, true)},
+                                                 {c.at(1.0), c.direction(1.0, false) * -1.0}};
+        for (const auto& [p, away] : pieceEnds) {
             bool known = false;
-            for (Vec q : ends) known = known || norm(p - q) <= 1e-12 * coords + jointRounding;
-            if (!known) ends.push_back(p);
+            for (End& q : ends) {
+                if (norm(p - q.p) > 1e-12 * coords + jointRounding) continue;
+                q.away.push_back(away);
+                known = true;
+                break;
+            }
+            if (!known) ends.push_back({p, {away}});
         }
     }
-    for (Vec p : ends) {
-        TrimCurve t;
-        t.curve = TOutlineCurve::arc(p, D, D, 0.0, 2.0 * kPi);
-        t.loop = true;
-        curves.push_back(std::move(t));
+    // Round each end the circle of the distance, where it can bound the band:
+    // a point of it on the side of a piece leaving the end (ahead of its
+    // direction away from the end) lies nearer to that piece than the
+    // distance, so only the turns that look back from every such piece are
+    // kept (at a smooth joint none; at a corner a wedge to either side).
+    for (const End& end : ends) {
+        // Angle intervals within 0 ... 2 pi, narrowed by each piece.
+        std::vector<std::pair<double, double>> arcs{{0.0, 2.0 * kPi}};
+        for (Vec away : end.away) {
+            // Kept: the half turn centred on the direction opposite to away.
+            const double centre = std::atan2(-away.y, -away.x);
+            double lo = centre - kHalfPi, hi = centre + kHalfPi;
+            if (lo < 0.0) {
+                lo += 2.0 * kPi;
+                hi += 2.0 * kPi;
+            }
+            std::vector<std::pair<double, double>> half{{lo, std::min(hi, 2.0 * kPi)}};
+            if (hi > 2.0 * kPi) half.push_back({0.0, hi - 2.0 * kPi});
+            std::vector<std::pair<double, double>> narrowed;
+            for (const auto& a : arcs)
+                for (const auto& h : half) {
+                    const double from = std::max(a.first, h.first), to = std::min(a.second, h.second);
+                    if (to > from) narrowed.push_back({from, to});
+                }
+            arcs = std::move(narrowed);
+        }
+        // Arcs that meet across the angle 0 are one.
+        std::sort(arcs.begin(), arcs.end());
+        if (arcs.size() > 1 && arcs.front().first == 0.0 && arcs.back().second == 2.0 * kPi) {
+            arcs.front().first = arcs.back().first - 2.0 * kPi;
+            arcs.pop_back();
+        }
+        for (const auto& [from, to] : arcs) {
+            // A little wider than the wedge, so that a crossing on its edge is seen.
+            constexpr double kWedgeSlackRad = 1e-6;
+            const bool whole = to - from >= 2.0 * kPi;
+            const double a0 = whole ? 0.0 : from - kWedgeSlackRad;
+            const double sweep = whole ? 2.0 * kPi : to - from + 2.0 * kWedgeSlackRad;
+            TrimCurve t;
+            t.curve = TOutlineCurve::arc(end.p, D, D, a0, sweep);
+            t.loop = whole;
+            curves.push_back(std::move(t));
+        }
     }
 
     std::vector<Segment> segs;
@@ -932,22 +1158,7 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const TOffsetElement& e = outline[i];
         if (e.join || e.curve.kind == TOutlineCurve::Kind::Line) continue;
-        std::vector<double> marks{e.u0};
-        for (double t : curvatureTurns(e.curve, e.u0, e.u1)) marks.push_back(t);
-        marks.push_back(e.u1);
-        for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
-            double l = marks[k], r = marks[k + 1];
-            // At a speed zero the side the stretch lies on counts.
-            const double gl = offsetSpeedFactor(e.curve, e.d, l, true);
-            const double gr = offsetSpeedFactor(e.curve, e.d, r, false);
-            if (!((gl < 0.0) != (gr < 0.0))) continue;
-            for (int it = 0; it < 200 && r - l > 1e-17; ++it) {
-                const double m = 0.5 * (l + r);
-                if ((offsetSpeedFactor(e.curve, e.d, m) < 0.0) == (gl < 0.0)) l = m;
-                else r = m;
-            }
-            addCut(static_cast<int>(i), 0.5 * (l + r), Cut::Cusp);
-        }
+        for (double t : offsetCusps(e.curve, e.d, e.u0, e.u1)) addCut(static_cast<int>(i), t, Cut::Cusp);
         // A swallowtail: where the offset runs back between two cusps, the
         // stretches on either side cross each other close to the cusps, often
         // too close or too flat for the chords to show. Both walked away
@@ -1041,17 +1252,135 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     // not nearer. Consecutive source pieces
     // whose joint the rounding leaves a little open (an arc's start found
     // from its rounded centre and radius) overlap each other's band by as much.
-    const double eps = kNotNearerMm * (1.0 + D) + 1e-12 * coords + jointRounding;
+    const double strictEps = kNotNearerMm * (1.0 + D) + 1e-12 * coords;
+    const double eps = strictEps + jointRounding;
+    const double capEps = kCuspCapMm * (1.0 + D) + eps;
     // A point keeps the distance: the offset runs forward there (not back
-    // past a bend tighter than the distance) and nothing of the source is nearer.
-    const auto keepsDistance = [&](const TOffsetElement& e, double u) {
-        if (!e.join && e.curve.kind != TOutlineCurve::Kind::Line && offsetSpeedFactor(e.curve, e.d, u) < 0.0)
-            return false;
-        return nearest.distance(e.pointAt(u), D) >= D - eps;
+    // past a bend tighter than the distance) and nothing of the source is
+    // nearer. Next to a cusp of the source, where the source hardly moves
+    // while its normal turns on, the offset sweeps on round the cusp's tip
+    // nearer than the distance by no more than the source moves there (and
+    // likewise next to a corner gone round on the circle of the distance):
+    // that cap keeps the distance to within it.
+    const auto runsBack = [&](const TOffsetElement& e, double u) {
+        return !e.join && e.curve.kind != TOutlineCurve::Kind::Line && offsetSpeedFactor(e.curve, e.d, u) < 0.0;
     };
-    for (Stretch& s : stretches) {
+    const auto keepsDistance = [&](const TOffsetElement& e, double u, bool cap) {
+        return !runsBack(e, u) && nearest.distance(e.pointAt(u), D) >= D - (cap ? capEps : eps);
+    };
+    // An arc round a point of the source: a cusp, or a corner gone round.
+    const auto isRoundArc = [&](std::size_t k) {
+        const TOffsetElement& e = outline[k];
+        return e.join && e.curve.kind == TOutlineCurve::Kind::Arc;
+    };
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        Stretch& s = stretches[k];
         s.mid = 0.5 * (s.u0 + s.u1);
-        s.keep = keepsDistance(outline[s.element], s.mid);
+        const TOffsetElement& e = outline[s.element];
+        if (!e.join && e.curve.kind != TOutlineCurve::Kind::Line) {
+            const std::size_t prev = k > 0 ? k - 1 : stretches.size() - 1;
+            const std::size_t next = k + 1 < stretches.size() ? k + 1 : 0;
+            s.cap = (s.before == Cut::Joint && isRoundArc(stretches[prev].element)) ||
+                    (s.after == Cut::Joint && isRoundArc(stretches[next].element));
+        }
+        s.keep = keepsDistance(e, s.mid, s.cap);
+    }
+    // A stretch nearer than the distance where it was judged may keep it
+    // elsewhere: where the offset meets the band's boundary without crossing
+    // it (round a near cusp's tip the offset of the tip's turn sweeps the
+    // circle round it, which the offsets to the other side touch). Walked
+    // along its chords, each point looked at only past the shortfall of the
+    // last (the distance to the source changes no faster than the point
+    // moves); each run of points that keep the distance is kept, its ends
+    // found by halving toward the points short of it beside (or at the
+    // stretch's end, where that keeps the distance).
+    {
+        std::vector<Stretch> split;
+        split.reserve(stretches.size());
+        for (const Stretch& s : stretches) {
+            const TOffsetElement& e = outline[s.element];
+            if (s.keep || runsBack(e, s.mid)) {
+                split.push_back(s);
+                continue;
+            }
+            const Polyline& poly = curves[s.element].poly;
+            // Where it was judged it falls short.
+            std::vector<std::pair<double, bool>> looked{{s.mid, false}};
+            // Its chords' ends, and sixteenths of it (a stretch may lie within one chord).
+            std::vector<double> at;
+            for (double u : poly.u)
+                if (u > s.u0 && u < s.u1) at.push_back(u);
+            constexpr int kParts = 16;
+            for (int k = 1; k < kParts; ++k) at.push_back(s.u0 + (s.u1 - s.u0) * k / kParts);
+            std::sort(at.begin(), at.end());
+            // Without the allowance for joints left open by rounding, which
+            // lets the offsets beside a joint keep their ends but would here
+            // keep stretches that run along another kept part within it.
+            const double least = D - (s.cap ? kCuspCapMm * (1.0 + D) : 0.0) - strictEps;
+            const auto keepsStrictly = [&](double u) {
+                return !runsBack(e, u) && nearest.distance(e.pointAt(u), D) >= least;
+            };
+            Vec last = e.pointAt(s.u0);
+            double shortfall = 0.0;
+            for (const double u : at) {
+                if (!(u > s.u0 && u < s.u1)) continue;
+                const Vec p = e.pointAt(u);
+                if (norm(p - last) < shortfall) continue;
+                const double dist = nearest.distance(p, D);
+                const bool good = dist >= least && !runsBack(e, u);
+                looked.push_back({u, good});
+                last = p;
+                shortfall = dist >= least ? 0.0 : least - dist;
+            }
+            std::sort(looked.begin(), looked.end());
+            Stretch rest = s;
+            // From a point short of the distance to one that keeps it.
+            const auto boundary = [&](double bad, double good) {
+                for (int it = 0; it < 60; ++it) {
+                    const double m = 0.5 * (good + bad);
+                    if (keepsStrictly(m)) good = m;
+                    else bad = m;
+                }
+                return good;
+            };
+            for (std::size_t k = 0; k < looked.size(); ++k) {
+                if (!looked[k].second) continue;
+                std::size_t j = k;
+                while (j + 1 < looked.size() && looked[j + 1].second) ++j;
+                // A run from the stretch's start or to its end reaches it
+                // where the end keeps the distance (a crossing of the band's
+                // boundary); otherwise it ends where it falls short.
+                const bool fromStart = k == 0, toEnd = j + 1 == looked.size();
+                const double ua = !fromStart ? boundary(looked[k - 1].first, looked[k].first)
+                                  : keepsStrictly(s.u0) ? s.u0
+                                                                   : boundary(s.u0, looked[k].first);
+                const double ub = !toEnd ? boundary(looked[j + 1].first, looked[j].first)
+                                  : keepsStrictly(s.u1) ? s.u1
+                                                                   : boundary(s.u1, looked[j].first);
+                if (ua > rest.u0) {
+                    Stretch head = rest;
+                    head.u1 = ua;
+                    head.after = Cut::Crossing;
+                    head.mid = 0.5 * (head.u0 + head.u1);
+                    split.push_back(head);
+                    rest.before = Cut::Crossing;
+                }
+                Stretch kept = rest;
+                kept.u0 = ua;
+                kept.u1 = ub;
+                if (ub < s.u1) kept.after = Cut::Crossing;
+                kept.keep = true;
+                kept.mid = 0.5 * (ua + ub);
+                if (!keepsDistance(e, kept.mid, s.cap)) kept.mid = looked[k].first;
+                split.push_back(kept);
+                rest.u0 = ub;
+                rest.before = Cut::Crossing;
+                rest.mid = 0.5 * (rest.u0 + rest.u1);
+                k = j;
+            }
+            if (rest.u1 > rest.u0)             split.push_back(rest);
+        }
+        stretches = std::move(split);
     }
     // The outline leaves the band only where it crosses the band's boundary,
     // never at a cusp or a join: a kept stretch whose neighbour there went is
@@ -1062,10 +1391,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         const TOffsetElement& e = outline[s.element];
         double good = s.mid;
         double bad = atEnd ? s.u1 : s.u0;
-        if (keepsDistance(e, bad)) return;
+        if (keepsDistance(e, bad, s.cap)) return;
         for (int it = 0; it < 60; ++it) {
             const double m = 0.5 * (good + bad);
-            if (keepsDistance(e, m)) good = m;
+            if (keepsDistance(e, m, s.cap)) good = m;
             else bad = m;
         }
         (atEnd ? s.u1 : s.u0) = good;
@@ -1077,6 +1406,18 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         const TOffsetElement& e = outline[s.element];
         return e.join && e.curve.kind == TOutlineCurve::Kind::Line;
     };
+    // A kept stretch may pass into the band short of its cut: where it meets
+    // a part of the band's boundary that lies inside the band (a swallowtail
+    // of the offset to the other side), or where the cap round a cusp's tip
+    // fades into the band. It is kept only as far as it keeps the distance.
+    for (Stretch& s : stretches) {
+        if (!s.keep) continue;
+        for (const bool atEnd : {false, true}) {
+            const Cut was = atEnd ? s.after : s.before;
+            retreat(s, atEnd);
+            if (was == Cut::Open) (atEnd ? s.after : s.before) = Cut::Open;
+        }
+    }
     for (bool changed = true; changed;) {
         changed = false;
         for (std::size_t k = 0; k < n; ++k) {
@@ -1595,7 +1936,10 @@ void fitOffsetCurve(const TOutlineCurve& c, double d, double u0, double u1, doub
         const Vec to = atEnd ? fromSingle(toSingle(b)) : fromSingle(toSingle(f(breaks[i + 1])));
         const auto first = [&](double) { return from; };
         const auto last = [&](double) { return to; };
-        fitStretch(job, flattenCurve(f, first, last, initialBreaks(c, breaks[i], breaks[i + 1]), job.check), atEnd, 0);
+        fitStretch(job,
+                   flattenCurve(f, first, last, initialBreaks(c, breaks[i], breaks[i + 1]), job.check,
+                                TurnLimit::of(c, d, job.check)),
+                   atEnd, 0);
         from = fromSingle(out.back().d);
     }
 }

@@ -100,9 +100,10 @@ bool findOffsetCrossing(const TOffsetElement& a, const TOffsetElement& b, TVec2D
                         double& ub);
 
 // Distances from points to a set of source curves: exact for lines and arcs
-// of circles, elsewhere polished by Newton steps from every stretch of the
-// curves that comes near. Cost: the curves flattened to within flat into a
-// box tree once; a query visits the chords within its reach.
+// of circles; on a cubic every foot of a normal (the zeros of a quintic) in
+// each stretch of the curve that comes near, on an ellipse's arc those its
+// samples bracket. Cost: the curves flattened to within flat into a box tree
+// once; a query visits the chords within its reach.
 class TOffsetSourceDistance {
 public:
     TOffsetSourceDistance(std::vector<TOutlineCurve> source, double flat);
@@ -130,10 +131,13 @@ struct TOffsetRange {
 // the boundary of the source's band (the offsets of every source curve to
 // both sides and the circles of radius |distance| round their ends) and where
 // an offset turns back on itself (a cusp past a bend tighter than the
-// distance); of the stretches between cuts those nearer than the distance go.
+// distance); of the stretches between cuts those nearer than the distance go,
+// but where one touches the band's boundary without crossing it (round a near
+// cusp's tip) the part that keeps the distance is found by walking it.
 // The outline leaves the band only where it crosses its boundary: a kept
-// stretch whose neighbour at a cusp or a join went is cut back to where it
-// keeps the distance, two such ends close together are carried to their
+// stretch is cut back at either end to where it keeps the distance (a
+// neighbour at a cusp or a join went, or the crossing that ends it lies on a
+// part of the boundary inside the band), two free ends close together are carried to their
 // crossing, and join lines whose corner is gone go too. The source's pieces
 // are taken in chain order (consecutive ones meet, also the last and the
 // first when closed). The kept stretches, in outline order. Cost: the outline

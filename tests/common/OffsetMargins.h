@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -405,6 +406,25 @@ inline std::string checkOffset(const OffsetCase& c, const std::vector<const TKV_
 }
 
 // ---- Generators ---------------------------------------------------------------------------------
+
+// The seeds a property test runs: 1 ... count, or for a wider sweep by hand
+// the range the environment names (KORVEL_OFFSET_SEEDS=first:last).
+struct SeedRange {
+    std::uint32_t first = 1, last = 0;
+};
+inline SeedRange seedRange(std::uint32_t count) {
+    SeedRange r{1, count};
+    if (const char* env = std::getenv("KORVEL_OFFSET_SEEDS")) {
+        unsigned long a = 0, b = 0;
+        char colon = 0;
+        std::istringstream in(env);
+        if (in >> a >> colon >> b && colon == ':' && a >= 1 && b >= a && b - a < 1000000) {
+            r.first = static_cast<std::uint32_t>(a);
+            r.last = static_cast<std::uint32_t>(b);
+        }
+    }
+    return r;
+}
 
 // A size between lo and hi, evenly on a log scale.
 inline double logUniform(std::mt19937& rng, double lo, double hi) {

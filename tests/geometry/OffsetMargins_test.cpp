@@ -128,6 +128,19 @@ SingleCase randomSingle(std::uint32_t seed, double D) {
         for (int k = 0; k < 20 && len(p.d1(t)) < 1e-3 * size; ++k) t = uniform(rng, 0.05, 0.95);
         c.side = outward ? 1.0 : -1.0;
         c.mouse = plus(p.at(t), rightOf(unit(p.d1(t))), c.side * 0.01);
+        // Past a near cusp a point just beside one arm may lie nearer the
+        // other arm, on its other side: the mouse is put where the curve
+        // beside it is the nearest part.
+        const auto nearestElsewhere = [&] {
+            constexpr int kSamples = 20000;
+            for (int k = 0; k <= kSamples; ++k)
+                if (len(sub(p.at(double(k) / kSamples), c.mouse)) < 0.0099) return true;
+            return false;
+        };
+        for (int k = 0; k < 20 && nearestElsewhere(); ++k) {
+            t = uniform(rng, 0.05, 0.95);
+            c.mouse = plus(p.at(t), rightOf(unit(p.d1(t))), c.side * 0.01);
+        }
         what << "bezier " << className(kind);
         break;
     }
@@ -138,19 +151,48 @@ SingleCase randomSingle(std::uint32_t seed, double D) {
 
 } // namespace
 
+namespace {
+
+// The generated shape of the seed offset by the tool as the window's click
+// calls it: what failed, or empty.
+std::string checkToolOffset(std::uint32_t seed) {
+    std::mt19937 rng(seed * 7919u);
+    const double D = logUniform(rng, 0.1, 20.0);
+    SingleCase c = randomSingle(seed, D);
+    const TOffsetToolResult r = offsetTool({c.shape.get()}, toolInput(c.mouse, D), false, nullptr);
+    if (r.ChainMode) return c.what + ": taken for a chain";
+    if (c.refused) return r.Items.empty() ? std::string() : c.what + ": an inward offset past the centre makes nothing";
+    return checkOffset({{c.shape.get()}, c.side, double(float(D)), c.closed, false, c.what}, shapesOf(r));
+}
+
+} // namespace
+
 TEST(OffsetMargins, EveryKindOfShapeOffsetByTheToolKeepsItsMargin) {
-    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
-        std::mt19937 rng(seed * 7919u);
-        const double D = logUniform(rng, 0.1, 20.0);
-        SingleCase c = randomSingle(seed, D);
-        const TOffsetToolResult r = offsetTool({c.shape.get()}, toolInput(c.mouse, D), false, nullptr);
-        ASSERT_FALSE(r.ChainMode) << c.what;
-        if (c.refused) {
-            EXPECT_TRUE(r.Items.empty()) << c.what << ": an inward offset past the centre makes nothing";
-            continue;
-        }
-        const std::string failure = checkOffset({{c.shape.get()}, c.side, double(float(D)), c.closed, false, c.what}, shapesOf(r));
-        ASSERT_TRUE(failure.empty()) << failure;
+    const SeedRange seeds = seedRange(120);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        const std::string failure = checkToolOffset(seed);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// Shapes a sweep over 1,200 seeds found failing, each kept as a row.
+TEST(OffsetMargins, TheShapesAWideSweepFoundKeepTheirMargin) {
+    const struct {
+        const char* name;
+        std::uint32_t seed;
+    } rows[] = {
+        // The offset round a near cusp's tip crossed itself.
+        {"near cusp 53 mm offset by 1.26 mm", 137},
+        // A thin elliptic arc far offset: the result came out empty.
+        {"elliptic arc 0.04 x 0.63 mm offset by 9.85 mm", 832},
+        // The mouse 0.01 mm beside one arm of a near cusp lay nearer the
+        // other arm: it is now put where the arm beside it is the nearest.
+        {"near cusp 655 mm offset by 0.2 mm", 707},
+        {"near cusp 8 mm offset by 0.33 mm", 767},
+    };
+    for (const auto& row : rows) {
+        const std::string failure = checkToolOffset(row.seed);
+        EXPECT_TRUE(failure.empty()) << row.name << "\n" << failure;
     }
 }
 
@@ -376,26 +418,83 @@ ChainCase randomClosedChain(std::mt19937& rng, double scale, double D) {
 
 } // namespace
 
+namespace {
+
+// The generated chain of the seed offset as one outline: what failed, or empty.
+std::string checkGeneratedChain(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const double scale = logUniform(rng, 0.5, 5000.0);
+    const double D = logUniform(rng, 0.1, 20.0);
+    // Chains as outlines are drawn: not crossing themselves (the side of
+    // a chain that crosses itself changes from inside to outside).
+    ChainCase c;
+    for (int tries = 0; tries < 50; ++tries) {
+        c = seed % 2 ? randomOpenChain(rng, scale, D) : randomClosedChain(rng, scale, D);
+        if (!crossesItself(constRaw(c.pieces), 400, scale)) break;
+    }
+    const TOffsetShapes made = smartOffsetChain(raw(c.pieces), toF(c.direction), c.closed, float(D), TOffsetShapeMaker{});
+    std::vector<const TKV_Path*> result;
+    for (const auto& s : made) result.push_back(s.get());
+    std::ostringstream what;
+    what << "seed " << seed << " " << c.what;
+    return checkOffset({constRaw(c.pieces), c.side, double(float(D)), c.closed, true, what.str()}, result);
+}
+
+} // namespace
+
 TEST(OffsetMargins, EveryGeneratedChainKeepsItsMarginAsOneOutline) {
-    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
-        std::mt19937 rng(seed);
-        const double scale = logUniform(rng, 0.5, 5000.0);
-        const double D = logUniform(rng, 0.1, 20.0);
-        // Chains as outlines are drawn: not crossing themselves (the side of
-        // a chain that crosses itself changes from inside to outside).
-        ChainCase c;
-        for (int tries = 0; tries < 50; ++tries) {
-            c = seed % 2 ? randomOpenChain(rng, scale, D) : randomClosedChain(rng, scale, D);
-            if (!crossesItself(constRaw(c.pieces), 400, scale)) break;
-        }
-        const TOffsetShapes made = smartOffsetChain(raw(c.pieces), toF(c.direction), c.closed, float(D), TOffsetShapeMaker{});
-        std::vector<const TKV_Path*> result;
-        for (const auto& s : made) result.push_back(s.get());
-        std::ostringstream what;
-        what << "seed " << seed << " " << c.what;
-        const std::string failure =
-            checkOffset({constRaw(c.pieces), c.side, double(float(D)), c.closed, true, what.str()}, result);
-        ASSERT_TRUE(failure.empty()) << failure;
+    const SeedRange seeds = seedRange(80);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        const std::string failure = checkGeneratedChain(seed);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// Chains a sweep over 1,200 seeds found failing, each kept as a row.
+TEST(OffsetMargins, TheChainsAWideSweepFoundKeepTheirMargin) {
+    const struct {
+        const char* name;
+        std::uint32_t seed;
+    } rows[] = {
+        // Closed loops whose first piece is a long thin arc of an ellipse: its
+        // concentric probe landed on the far side and the inward offset came out outward.
+        {"star with a thin elliptic arc first, inward", 196},
+        {"star of seven elliptic and circular arcs, inward", 346},
+        {"star of three 1 mm across, 13 mm inward", 648},
+        // A short handle turns the curve right round at its end: the distance
+        // to it, polished from a chord alone, ran off past the turn, and a
+        // stretch up to 0.3 mm inside the margin was kept.
+        {"short handles then a line", 209},
+        {"arc then short handles", 153},
+        {"plain then short handles", 541},
+        {"arc, short handles, lines, plain", 589},
+        {"open chain with short handles and an elliptic arc", 357},
+        {"plain, short handles, line", 995},
+        // A shallow crossing of two offsets far out on a 4 m chain.
+        {"six pieces on a 4 m chain", 125},
+        // Outward from a small star a concave arc tighter than the distance
+        // drops out: its neighbours are joined round the circles of the
+        // distance about its ends (the outline was left open).
+        {"star of 6 pieces 6 mm across, 19 mm outward", 298},
+        {"star of 6 pieces 0.5 mm across, 13 mm outward", 466},
+        {"star of 3 pieces 0.5 mm across, 1.2 mm outward", 798},
+        // Near cusps and short handles on a chain: a stretch kept 0.04 mm
+        // inside the margin, and crossings of the outline with itself.
+        {"open chain with a near cusp and short handles", 191},
+        {"star of 7 with arcs, outward", 244},
+        {"open chain with an elliptic arc, short handles and a near cusp", 615},
+        // A 2.8 m chain ending in a near cusp: a walk along the arc round the
+        // tip, allowing for the rounding of the joints, kept a stretch along
+        // the offset beside it, and the two crossed.
+        {"open chain 2.8 m across ending in a near cusp", 845},
+        // Small stars far out, where several pieces drop out in a row or a
+        // joint is gone round most of the way.
+        {"star of 7 pieces 2 mm across, 6.6 mm outward", 396},
+        {"star of 3 pieces 1 mm across, 7.8 mm inward", 1058},
+    };
+    for (const auto& row : rows) {
+        const std::string failure = checkGeneratedChain(row.seed);
+        EXPECT_TRUE(failure.empty()) << row.name << "\n" << failure;
     }
 }
 

@@ -38,28 +38,76 @@ std::vector<const TKV_Path*> raw(const std::vector<std::unique_ptr<TKV_Path>>& s
 
 } // namespace
 
-TEST(OffsetCurvesWithin, EveryKindOfCubicKeepsItsMarginBothWays) {
-    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-        std::mt19937 rng(seed);
-        const auto kind = static_cast<CurveClass>(seed % 5);
-        const double size = logUniform(rng, 0.5, 5000.0);
-        const double D = logUniform(rng, 0.1, 20.0);
-        const double side = uniform(rng, 0, 1) < 0.5 ? -1.0 : 1.0;
-        const double turn = uniform(rng, 0, 2 * std::numbers::pi);
-        const Pt from{uniform(rng, -size, size), uniform(rng, -size, size)};
-        const auto curve = bezierOf(randomCubic(rng, kind, size, from, {std::cos(turn), std::sin(turn)}));
-        const TBezier c{curve->FStartPt, curve->FBezierCp1, curve->FBezierCp2, curve->FEndPt};
+namespace {
 
-        const auto made = shapesOf(OffsetCubicBezierWithin(c, static_cast<float>(side * D)));
-        std::ostringstream what;
-        what << "seed " << seed << " " << className(kind) << " size " << size;
-        const std::string failure = checkOffset({{curve.get()}, side, double(float(side * D)) * side, false, false, what.str()}, raw(made));
-        ASSERT_TRUE(failure.empty()) << failure;
+// The generated cubic of the seed offset to the tolerance: what failed, or empty.
+std::string checkGeneratedCubic(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const auto kind = static_cast<CurveClass>(seed % 5);
+    const double size = logUniform(rng, 0.5, 5000.0);
+    const double D = logUniform(rng, 0.1, 20.0);
+    const double side = uniform(rng, 0, 1) < 0.5 ? -1.0 : 1.0;
+    const double turn = uniform(rng, 0, 2 * std::numbers::pi);
+    const Pt from{uniform(rng, -size, size), uniform(rng, -size, size)};
+    const auto curve = bezierOf(randomCubic(rng, kind, size, from, {std::cos(turn), std::sin(turn)}));
+    const TBezier c{curve->FStartPt, curve->FBezierCp1, curve->FBezierCp2, curve->FEndPt};
+
+    const auto made = shapesOf(OffsetCubicBezierWithin(c, static_cast<float>(side * D)));
+    std::ostringstream what;
+    what << "seed " << seed << " " << className(kind) << " size " << size;
+    return checkOffset({{curve.get()}, side, double(float(side * D)) * side, false, false, what.str()}, raw(made));
+}
+
+} // namespace
+
+TEST(OffsetCurvesWithin, EveryKindOfCubicKeepsItsMarginBothWays) {
+    const SeedRange seeds = seedRange(60);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        const std::string failure = checkGeneratedCubic(seed);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// Cubics wide sweeps of the seeds found failing, each kept as a row: near
+// cusps, past which the offset swings half round in a sliver of the
+// parameter that a flattening sampled at its chords' quarters passed over,
+// so that crossings went unseen and the fit cut across the swing.
+TEST(OffsetCurvesWithin, TheCubicsAWideSweepFoundKeepTheirMargin) {
+    const struct {
+        const char* name;
+        std::uint32_t seed;
+    } rows[] = {
+        {"near cusp 1.5 mm offset by 3 mm", 172},
+        {"near cusp 129 mm", 432},
+        {"near cusp 25 mm", 617},
+        {"near cusp 88 mm", 1217},
+        {"near cusp 0.7 mm", 1632},
+        {"near cusp 12 mm", 1697},
+        // Round a near cusp's tip the offset sweeps the circle about the tip,
+        // which the offsets beside it touch without crossing: judged at its
+        // middle alone, the stretch holding the cap went, and with it the
+        // points of the true offset on it.
+        {"near cusp 767 mm offset by 0.26 mm", 42},
+        {"near cusp 559 mm offset by 0.53 mm", 162},
+        {"near cusp 1.3 mm offset by 0.29 mm", 227},
+        {"near cusp 2.8 mm offset by 0.46 mm", 412},
+        // A kept stretch ended at a crossing with a part of the band's
+        // boundary inside the band, 0.013 mm short of the margin.
+        {"near cusp 12 mm offset by 1.86 mm", 1087},
+        // Caps whose neighbouring stretches run back within a millionth of
+        // the margin: those stay out (kept, they crossed the cap).
+        {"near cusp 85 mm", 1017},
+        {"near cusp, seed 1057", 1057},
+    };
+    for (const auto& row : rows) {
+        const std::string failure = checkGeneratedCubic(row.seed);
+        EXPECT_TRUE(failure.empty()) << row.name << "\n" << failure;
     }
 }
 
 TEST(OffsetCurvesWithin, EveryEllipseAndArcOfOneKeepsItsMarginBothWays) {
-    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    const SeedRange seeds = seedRange(30);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
         std::mt19937 rng(seed);
         const double a = logUniform(rng, 0.5, 2500.0);
         const double ratio = logUniform(rng, 1.05, 20.0);
@@ -93,6 +141,6 @@ TEST(OffsetCurvesWithin, EveryEllipseAndArcOfOneKeepsItsMarginBothWays) {
         }
         const auto made = shapesOf(offsetCurveWithin(curve, side * D, whole, kMarginToleranceMm / 2.0));
         const std::string failure = checkOffset({{source.get()}, side, D, whole, false, what.str()}, raw(made));
-        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }
