@@ -11,6 +11,7 @@
 #include "HttpBenchClient.h"
 #include "PatternFixture.h"
 
+#include "editing/uUndoSnapshots.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fPaintBox.h"
@@ -390,11 +391,14 @@ void BM_PatternRedo_Window(benchmark::State& state) {
 BENCHMARK(BM_PatternRedo_Window)->Apply(editedDrawings)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Memory after 200 added lines (each its own undo step) on the dense
-// drawing, against right after loading it: the history shares what the steps
-// did not change, crossing records included.
+// drawing, against right after loading it, and after undoing all of them: the
+// history shares what the steps did not change, crossing records included,
+// and its budget counts what each step adds, so every step stays. Counters:
+// the undo steps kept and the history's own estimate of its size.
 void BM_Dense200Edits_Memory(benchmark::State& state) {
     Workspace& w = workspace();
-    double before = 0, after = 0, heapBefore = 0, heapAfter = 0;
+    double before = 0, after = 0, heapBefore = 0, heapAfter = 0, afterUndos = 0, estimate = 0;
+    int steps = 0, undone = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.loaded = {-1, 0};
@@ -408,11 +412,22 @@ void BM_Dense200Edits_Memory(benchmark::State& state) {
         w.settle();
         after = residentMiB();
         heapAfter = double(mallinfo2().uordblks) / 1048576.0;
+        steps = w.window->editing.FUndoHistory.undoDepth();
+        estimate = double(w.window->editing.FUndoHistory.totalBytes()) / 1048576.0;
+        undone = 0;
+        while (w.window->editing.FUndoHistory.canUndo() && handOver(w, "POST", "/undo", "{}")) ++undone;
+        w.settle();
+        waitForReleasedUndoSteps();
+        afterUndos = residentMiB();
         state.ResumeTiming();
     }
     state.counters["rss_MiB_loaded"] = before;
     state.counters["rss_MiB_after"] = after;
+    state.counters["rss_MiB_after_undos"] = afterUndos;
     state.counters["heap_MiB_growth"] = heapAfter - heapBefore;
+    state.counters["undo_steps"] = steps;
+    state.counters["undone"] = undone;
+    state.counters["undo_estimate_MiB"] = estimate;
     countDrawing(state, w);
     w.loaded = {-1, 0};
 }

@@ -260,6 +260,22 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
     return out;
 }
 
+// Of a shape's estimate, what every step that holds it pays for its own
+// place in the step's list, shared or not.
+constexpr std::int64_t kStepSlotBytes = static_cast<std::int64_t>(sizeof(std::shared_ptr<const TKV_Path>));
+
+// How many records of `step` lie in runs it shares with `previous`.
+std::size_t sharedRecordCount(const TStoredIntersections& step, const TStoredIntersections& previous) {
+    std::vector<const TStoredIntersections::TRecords*> before;
+    before.reserve(previous.runs().size());
+    for (const auto& run : previous.runs()) before.push_back(run.Records.get());
+    std::sort(before.begin(), before.end());
+    std::size_t shared = 0;
+    for (const auto& run : step.runs())
+        if (std::binary_search(before.begin(), before.end(), run.Records.get())) shared += run.Records->size();
+    return shared;
+}
+
 } // namespace
 
 namespace {
@@ -325,11 +341,11 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     enum : char { kCopy, kShared, kLookUp };
     std::vector<char> settled(static_cast<std::size_t>(count), kLookUp);
     std::vector<int> storedIds(static_cast<std::size_t>(std::min(count, beforeCount)));
-    std::atomic<std::int64_t> shapeBytes{0};
+    std::atomic<std::int64_t> shapeBytes{0}, sharedShapeBytes{0};
     if (aLiveIds) aLiveIds->resize(std::size_t(count));
     constexpr std::size_t kFetchAhead = 6;
     forEachRangeInParallel(std::size_t(count), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
-        std::int64_t bytes = 0;
+        std::int64_t bytes = 0, sharedBytes = 0;
         for (std::size_t i = from; i < to; ++i) {
             // A shape and its stored copy a few places ahead are fetched meanwhile.
             if (i + kFetchAhead < to) {
@@ -345,7 +361,9 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
             if (aLiveIds) (*aLiveIds)[i] = {&s, s.FID};
             // estimateSnapshotBytes (a stored shape has the outline of the
             // live one it equals or copies).
-            bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s.FData.count());
+            const std::int64_t shapeSize =
+                static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s.FData.count());
+            bytes += shapeSize;
             if (int(i) >= beforeCount) continue;
             const std::shared_ptr<const TKV_Path>& stored = before->FItems[i];
             storedIds[i] = stored->FID;
@@ -353,13 +371,16 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
             if (isSameAsStoredShape(s, *stored, false)) {
                 copy.FItems[i] = stored;
                 settled[i] = kShared;
+                sharedBytes += shapeSize - kStepSlotBytes;
             } else {
                 settled[i] = kCopy;
             }
         }
         shapeBytes += bytes;
+        sharedShapeBytes += sharedBytes;
     });
     const std::int64_t bytes = shapeBytes;
+    std::int64_t sharedBytes = sharedShapeBytes;
     for (int index = 0; index < count; ++index) {
         const std::size_t i = std::size_t(index);
         if (index < beforeCount) highestInPlace = std::max(highestInPlace, storedIds[i]);
@@ -369,6 +390,8 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
             const std::shared_ptr<const TKV_Path>* stored = storedFor(index, *s);
             if (stored && isSameAsStoredShape(*s, **stored, false)) {
                 copy.FItems[i] = *stored;
+                sharedBytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 - kStepSlotBytes +
+                               16 * static_cast<std::int64_t>(s->FData.count());
                 continue;
             }
         }
@@ -379,7 +402,13 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     // The history outlives the live shapes: the records name them by id only.
     const bool shareRecords = aPrevious && aLiveIdsOfPrevious && aLiveIds && idsKept(*aLiveIdsOfPrevious, *aLiveIds);
     snap.Intersections = storedRecordsOf(aIntersections, shareRecords ? &aPrevious->Intersections : nullptr);
-    snap.Bytes = bytes + estimateSnapshotBytes(nullptr, &snap.Intersections);
+    // A shared shape or run costs the history nothing more; counted once, in
+    // the oldest step that holds it.
+    const std::int64_t recordSize = static_cast<std::int64_t>(sizeof(TIntersection)) + 16;
+    if (aPrevious) sharedBytes += recordSize * std::int64_t(sharedRecordCount(snap.Intersections, aPrevious->Intersections));
+    const std::int64_t whole = bytes + estimateSnapshotBytes(nullptr, &snap.Intersections);
+    snap.SharedBytes = sharedBytes;
+    snap.Bytes = whole - sharedBytes;
     return snap;
 }
 
@@ -688,6 +717,15 @@ bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
     return idsKept(FLiveIds, now);
 }
 
+void TUndoHistory::clearUndoList() {
+    FUndoList.clear();
+    // The next step to redo is the oldest now: it holds what it shared.
+    if (!FRedoList.empty()) {
+        FRedoList.back().Bytes += FRedoList.back().SharedBytes;
+        FRedoList.back().SharedBytes = 0;
+    }
+}
+
 std::int64_t TUndoHistory::totalBytes() const {
     std::int64_t total = 0;
     for (const TUndoSnapshot& s : FUndoList) total += s.Bytes;
@@ -701,8 +739,8 @@ std::optional<TUndoTrimReport> TUndoHistory::trim() {
     std::int64_t total = totalBytes();
     int dropped = 0;
     while (total > FBudgetBytes && undoDepth() > minKeep) {
-        total -= FUndoList.front().Bytes;
         dropOldest();
+        total = totalBytes();
         ++dropped;
     }
     if (dropped == 0) return std::nullopt;
@@ -803,6 +841,16 @@ void waitForReleasedUndoSteps() { stepReleaser().waitUntilIdle(); }
 
 void TUndoHistory::dropOldest() {
     if (FUndoList.empty()) return;
+    // What the next step shared with the dropped one is its own now.
+    if (FUndoList.size() >= 2) {
+        TUndoSnapshot& next = FUndoList[1];
+        next.Bytes += next.SharedBytes;
+        next.SharedBytes = 0;
+    } else if (!FRedoList.empty()) {
+        TUndoSnapshot& next = FRedoList.back();
+        next.Bytes += next.SharedBytes;
+        next.SharedBytes = 0;
+    }
     const TSnapshotShapes* shapes = FUndoList.front().Shapes.get();
     if (shapes && shapes->count() >= kReleaseElsewhereShapes) {
         stepReleaser().release(std::move(FUndoList.front()));

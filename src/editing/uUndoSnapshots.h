@@ -4,8 +4,8 @@
 // document. Stored shapes never change, so a shape that is the same in two
 // steps is one stored object shared by both (copy on write); the records are
 // kept in runs shared the same way: a step costs the shapes and records that
-// changed, not the whole drawing, while the byte estimate still counts every
-// shape and record of every step. The history keeps within a memory budget while a guaranteed number
+// changed, not the whole drawing, and the byte estimate counts what each
+// step adds beside the step before it. The history keeps within a memory budget while a guaranteed number
 // of steps stays, merges the requests of nested undo groups into one step and
 // counts continuous edits (wheel rotation, scaling, text attributes) until
 // they are flushed. The main window gathers its flags, calls this and repaints.
@@ -110,8 +110,14 @@ struct TUndoSnapshot {
     std::unique_ptr<TSnapshotShapes> Shapes;
     // The intersection records, their shapes named by FPathID1 and FPathID2.
     TStoredIntersections Intersections;
-    // estimateSnapshotBytes of the two.
+    // What the step adds to the history: estimateSnapshotBytes of the shapes
+    // and record runs it does not share with the step before it, and the
+    // step's own place for each shared shape (the whole step when it is the
+    // oldest). SharedBytes is the rest, which becomes
+    // the step's own when the step before it is dropped; the two together are
+    // estimateSnapshotBytes of the whole step.
     std::int64_t Bytes = 0;
+    std::int64_t SharedBytes = 0;
     // The drawing check's warnings of this state in the language LintLangID,
     // once the window has checked it (see TUndoHistory::keepLintWarnings).
     std::optional<std::vector<TLintWarning>> LintWarnings;
@@ -125,7 +131,8 @@ void waitForReleasedUndoSteps();
 // The cheap size count the budget works with (no measuring of allocations):
 // per shape the size of a shape object + 112, + 16 per point of its outline;
 // per record the size of a record + 16. A missing argument counts 0.
-// A shared shape counts in full in every step that holds it.
+// This is a whole step's size; the history counts each shared shape and
+// record run once (TUndoSnapshot::Bytes).
 // Cost: O(n) in the shapes (point counts are read, not points).
 std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TStoredIntersections* aIntersections);
 
@@ -285,7 +292,7 @@ public:
     // that has changed since).
     void forgetLintWarnings();
 
-    void clearUndoList() { FUndoList.clear(); }
+    void clearUndoList();
     void clearRedoList() { FRedoList.clear(); }
     std::int64_t totalBytes() const;
 

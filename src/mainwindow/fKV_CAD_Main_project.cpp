@@ -256,6 +256,9 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     if (memo != project.PathList->FMemo) project.PathList->FMemo = memo;
     const TProjectSaveResult r =
         saveProjectFile(project.FFilename, *project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
+    // The text of a large drawing is made on several threads, whose arenas
+    // would keep what it took (80 MiB for the dense drawing's autosave).
+    releaseFreeHeap();
     if (!r.Saved) {
         if (aError)
             *aError = interfaceSettings.format(QStringLiteral("ProjectNotSaved"),

@@ -319,7 +319,8 @@ TEST(UndoPending, ASnapshotResetsTheCounters) {
 
 namespace {
 
-// A history of n steps over a drawing of one line, every step the same size.
+// A history of n steps over a drawing of one line that every step moves, so
+// that every step adds the same size (one shape).
 struct History {
     Drawing d;
     TUndoHistory h;
@@ -331,8 +332,13 @@ struct History {
         stepBytes = takeSnapshot(d.doc, d.list).Bytes;
     }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) h.saveSnapshot(d.doc, d.list, kNow);
+        for (int i = 0; i < n; ++i) {
+            ++moves;
+            d.doc.items(0)->drawLinePath({0, float(moves)}, {1, float(moves)});
+            h.saveSnapshot(d.doc, d.list, kNow);
+        }
     }
+    int moves = 0;
 };
 
 } // namespace
@@ -609,9 +615,20 @@ TEST(UndoSharing, UnchangedShapesAreSharedWithTheStepBefore) {
             EXPECT_EQ(after.items(i), before.items(i)) << "shape " << i;
         EXPECT_NE(after.items(i), d.doc.items(i));
     }
-    // The budget counts each step as a whole copy.
-    EXPECT_EQ(h.FUndoList[0].Bytes, h.FUndoList[1].Bytes);
-    EXPECT_EQ(h.totalBytes(), 2 * h.FUndoList[0].Bytes);
+    // The budget counts a shared shape once: the second step adds the one it changed.
+    const std::int64_t whole = estimateSnapshotBytes(&before, &h.FUndoList[0].Intersections);
+    EXPECT_EQ(h.FUndoList[0].Bytes, whole);
+    EXPECT_EQ(h.FUndoList[0].SharedBytes, 0);
+    EXPECT_EQ(h.FUndoList[1].Bytes + h.FUndoList[1].SharedBytes,
+              estimateSnapshotBytes(&after, &h.FUndoList[1].Intersections));
+    // (Each shared shape still takes its place in the step's list.)
+    EXPECT_EQ(h.FUndoList[1].Bytes,
+              std::int64_t(sizeof(TKV_Path)) + 112 + 16 * std::int64_t(after.items(2)->FData.count()) +
+                  std::int64_t(sizeof(std::shared_ptr<const TKV_Path>)) * (after.count() - 1));
+    EXPECT_EQ(h.totalBytes(), h.FUndoList[0].Bytes + h.FUndoList[1].Bytes);
+    // Dropping the first step makes the second hold all it shared.
+    h.dropOldest();
+    EXPECT_EQ(h.totalBytes(), estimateSnapshotBytes(&after, &h.FUndoList[0].Intersections));
 }
 
 // A shape added at the end is copied when no stored shape has its id, and
@@ -730,6 +747,31 @@ struct SteppedHistory {
 
 } // namespace
 
+namespace {
+
+// The estimate of every distinct stored shape and record run of the
+// history, counted from scratch: each shape once (each step still pays its
+// own place in its list for every shape it holds).
+std::int64_t distinctStoredBytes(const TUndoHistory& h) {
+    constexpr std::int64_t slot = sizeof(std::shared_ptr<const TKV_Path>);
+    std::set<const TKV_Path*> shapes;
+    std::set<const void*> runs;
+    std::int64_t bytes = 0;
+    for (const auto* list : {&h.FUndoList, &h.FRedoList})
+        for (const TUndoSnapshot& step : *list) {
+            bytes += slot * std::int64_t(step.Shapes->FItems.size());
+            for (const auto& s : step.Shapes->FItems)
+                if (shapes.insert(s.get()).second)
+                    bytes += std::int64_t(sizeof(TKV_Path)) + 112 - slot + 16 * std::int64_t(s->FData.count());
+            for (const auto& run : step.Intersections.runs())
+                if (runs.insert(run.Records.get()).second)
+                    bytes += std::int64_t(run.Records->size()) * (std::int64_t(sizeof(TIntersection)) + 16);
+        }
+    return bytes;
+}
+
+} // namespace
+
 TEST(UndoSharing, UndoAndRedoRestoreEveryStepExactly) {
     Pattern d;
     SteppedHistory steps(d);
@@ -785,8 +827,12 @@ TEST(UndoSharing, RecordsAfterUndoAndRedoAreThoseARebuildGives) {
         if (undo) h.undo(d.doc, d.list);
         else if (redo) h.redo(d.doc, d.list);
         else h.saveSnapshot(d.doc, d.list, kNow);
-        EXPECT_EQ(h.FUndoList.back().Bytes,
+        EXPECT_EQ(h.FUndoList.back().Bytes + h.FUndoList.back().SharedBytes,
                   estimateSnapshotBytes(h.FUndoList.back().Shapes.get(), &h.FUndoList.back().Intersections));
+        // The history's size is that of the distinct stored shapes and runs,
+        // each counted once however many steps hold it.
+        if (pick(4) == 0 && h.undoDepth() > 2) h.dropOldest();
+        EXPECT_EQ(h.totalBytes(), distinctStoredBytes(h)) << "step " << step;
 
         Drawing fresh;
         restoreSnapshot(h.FUndoList.back(), fresh.doc, fresh.list, undo);
