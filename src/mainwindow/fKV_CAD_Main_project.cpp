@@ -561,7 +561,14 @@ bool TfrmKorv::restoreAutosave() {
         // no project (a torn write, another format) counts as unread: it may
         // be the only copy of the lost work.
         QStringList skipped;
-        if (!readProjectInto(path, &failure, true, &skipped)) {
+        bool read = readProjectInto(path, &failure, true, &skipped);
+        // A damaged file of which no shape could be read holds no drawing to
+        // recover: it is kept aside like one that did not load, and the next is tried.
+        if (read && !skipped.isEmpty() && project.PathList->count() == 0) {
+            read = false;
+            failure = QStringLiteral("no shape of it could be read (%1)").arg(listedParts(skipped));
+        }
+        if (!read) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(path);

@@ -600,7 +600,7 @@ TEST(ProjectSweep, ADamagedFileOpensEveryReadableShapeNamesTheRestAndIsProtected
         {"cut at a third", whole.left(third), recordsBefore(third)},
         {"cut inside the last record", whole.left(middleOf(299)), 299},
         {"bytes after the end", whole + "trailing garbage", 300},
-        {"40 zero bytes after the end", whole + zeros, 300},
+        {"40 zero bytes inserted in a record", QByteArray(whole).insert(middleOf(100), zeros), 299},
         {"40 zero bytes over a record in the middle", QByteArray(whole).replace(middleOf(150), 40, zeros), 299},
         {"a stray quote in the first record", QByteArray(whole).insert(middleOf(0), '"'), 299},
         {"a stray quote in the middle record", QByteArray(whole).insert(middleOf(150), '"'), 299},
