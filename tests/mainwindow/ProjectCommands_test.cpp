@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -426,6 +427,12 @@ TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[";
     writeBytes(dataPath(home, "autosave_1.tmp"), damaged);
     writeProject(dataPath(home, "autosave_2.tmp"), 3, "");
+    // The damaged one is the newer, so it is tried first.
+    {
+        QFile older(dataPath(home, "autosave_2.tmp"));
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     Window w;
     const QStringList kept = dataFiles(home, "autosave_1.tmp.*.bak");
     ASSERT_EQ(kept.size(), 1) << "kept under its own name and the date";
