@@ -95,7 +95,9 @@ public:
         }
         // Nothing read (no record, no other part): no project to open.
         if (!FKnownKeySeen || !FReadSomething) return std::nullopt;
-        if (FSkipped.isEmpty()) FSkipped << QStringLiteral("the text of the file is not valid JSON as a whole");
+        // Whatever was refused is named, by a placeholder or a note.
+        if (FSkipped.isEmpty() && FPlaceholders == 0)
+            FSkipped << QStringLiteral("the text of the file is not valid JSON as a whole");
         TProjectSalvage salvage;
         salvage.Text = FOut.empty() ? std::string("{}") : FOut + '}';
         salvage.Skipped = std::move(FSkipped);
@@ -118,6 +120,7 @@ private:
     std::set<std::string, std::less<>> FEmitted;
     bool FKnownKeySeen = false;
     bool FReadSomething = false;  // a record of a list, or a part that is no list
+    int FPlaceholders = 0;        // damaged records standing in their lists
 
     std::size_t n() const { return T.size(); }
     // A shape record at P while the list of shapes has not been met: its key was damaged.
@@ -399,8 +402,10 @@ private:
             }
             const QString why = QStringLiteral("%1 could not be read (%2)").arg(bytes, cause);
             for (int k = 0; k < lost; ++k, ++index) {
-                if (kind.Placeholders)
+                if (kind.Placeholders) {
                     add(jsonio::write(TJson(std::string(kPlaceholderMark) + why.toStdString())));
+                    ++FPlaceholders;
+                }
                 else
                     FSkipped << QStringLiteral("%1 %2: %3").arg(QLatin1String(kind.Record)).arg(index).arg(why);
             }
