@@ -131,7 +131,7 @@ QString rescueFolder() {
 
 QString userStateFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The specification of the variable: a relative path is to be ignored.
+    // A relative path in the variable is ignored, as the XDG base directory rules say.
     if (state.isEmpty() || QDir::isRelativePath(state)) {
         const QString home = qEnvironmentVariable("HOME");
         if (home.isEmpty()) return QString();
