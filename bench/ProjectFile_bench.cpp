@@ -119,7 +119,39 @@ void BM_LoadProject(benchmark::State& state) {
     state.counters["intersections"] = records;
 }
 
+// The same project with a stray quote in its middle record: the parser
+// refuses the text, and what can be read is salvaged record by record
+// (4,999 shapes open); the cost over BM_LoadProject is the salvage's.
+void BM_LoadDamagedProject(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    QFile file(f.file);
+    if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("no fixture");
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype middle = bytes.indexOf("{\"id\":\"" + QByteArray::number(state.range(0) / 2) + "\"");
+    bytes.insert(middle + 40, '"');
+    const QString damaged = f.dir.filePath(QStringLiteral("damaged.kvc"));
+    QFile out(damaged);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return state.SkipWithError("not written");
+    out.close();
+    int shapes = 0, skipped = 0;
+    for (auto _ : state) {
+        TShapeList doc(nullptr, QStringLiteral("en"));
+        TIntersections intersections;
+        TProjectReadResult r = readProjectFile(damaged, doc, intersections, f.context);
+        benchmark::DoNotOptimize(r.Status);
+        shapes = doc.count();
+        skipped = int(r.SkippedRecords.size());
+        state.PauseTiming();
+        clearIntersectionList(intersections);
+        state.ResumeTiming();
+    }
+    state.counters["shapes"] = shapes;
+    state.counters["skipped"] = skipped;
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveProject)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProject)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDamagedProject)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -269,16 +269,17 @@ TReadIdRepairs repairReadIds(TShapeList& aDocument, const std::vector<TKV_Path*>
     done.Groups = giveNewIds(groups, &TKV_Path::FGroupID);
     done.Mandalas = giveNewIds(mandalas, &TKV_Path::FMandalaID);
 
-    if (!replacedHoleIds.empty()) {
-        auto follow = [&replacedHoleIds](int& link) {
-            const auto it = replacedHoleIds.find(link);
-            if (it != replacedHoleIds.end()) link = it->second;
-        };
-        for (TKV_Path* s : aDocument) {
-            if (s->FShapeType != ShapeTypes::StitchHole) continue;
-            follow(s->FPrevStitchID);
-            follow(s->FNextStitchID);
-        }
+    // A link to an id no hole kept names no hole: it may not name whatever
+    // shape the new numbering gave that number.
+    auto follow = [&replacedHoleIds](int& link) {
+        if (link <= kLargestReadId) return;
+        const auto it = replacedHoleIds.find(link);
+        link = it != replacedHoleIds.end() ? it->second : -1;
+    };
+    for (TKV_Path* s : aDocument) {
+        if (s->FShapeType != ShapeTypes::StitchHole) continue;
+        follow(s->FPrevStitchID);
+        follow(s->FNextStitchID);
     }
     return done;
 }

@@ -81,7 +81,8 @@ struct TReadIdRepairs {
 // - every shape of aRenumber, in its order (the shapes whose id was negative,
 //   repeated an earlier one or was too large), gets the next id; a stitching
 //   hole's links to a hole whose too-large id was replaced follow it (to the
-//   first hole that had that id);
+//   first hole that had that id), and its links to a too-large id no hole had
+//   become -1 (none);
 // - every group id and mandala id above kLargestReadId gets the next id, the
 //   same new id for every shape that shared the old one.
 TReadIdRepairs repairReadIds(TShapeList& document, const std::vector<TKV_Path*>& aRenumber);

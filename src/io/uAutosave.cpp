@@ -3,10 +3,15 @@
 #include "platform/LockFiles.h"
 #include "platform/SafeFileWrite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 QString autosaveFilePath(const QString& appDataPath, const QString& randomStr) {
     return QDir(appDataPath).filePath(QStringLiteral("autosave_") + randomStr + QStringLiteral(".tmp"));
@@ -23,11 +28,15 @@ bool isAutosaveDue(const TShapeList& document, TDateTime now) {
 }
 
 QStringList listAutosaveFiles(const QString& appDataPath) {
-    QStringList paths;
     const QDir dir(appDataPath);
-    const QStringList names =
-        dir.entryList({QStringLiteral("autosave*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) paths << dir.filePath(name);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("autosave*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Newest first: after several crashes the latest work is the one offered.
+    std::vector<std::pair<QDateTime, QString>> dated;
+    for (const QFileInfo& file : files) dated.emplace_back(file.lastModified(), file.filePath());
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList paths;
+    for (const auto& [when, path] : dated) paths << path;
     return paths;
 }
 
@@ -38,7 +47,7 @@ QString keepUnrecoveredAutosave(const QString& autosavePath) {
 
 QString autosaveLockPath(const QString& autosavePath) { return autosavePath + QStringLiteral(".lock"); }
 
-std::unique_ptr<QLockFile> tryLockAutosaveFile(const QString& autosavePath) {
+std::unique_ptr<TLockFile> tryLockAutosaveFile(const QString& autosavePath) {
     // Only a lock no live process holds counts as stale, never one that is
     // merely old (a copy of the program may run for weeks); an empty one left
     // by a kill while it was being made never hides the autosave beside it.

@@ -8,7 +8,7 @@
 
 #include "model/UKorvel_document.h"
 
-#include <QLockFile>
+#include "platform/LockFiles.h"
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +32,7 @@ double secondsBetween(TDateTime earlier, TDateTime later);
 bool isAutosaveDue(const TShapeList& document, TDateTime now);
 
 // The data folder's own files (not those of its subfolders) named
-// "autosave*.tmp", in name order.
+// "autosave*.tmp", the most recently written first (by name among equals).
 QStringList listAutosaveFiles(const QString& appDataPath);
 
 // A recovered autosave file that did not load is the only copy of the lost
@@ -51,7 +51,7 @@ QString autosaveLockPath(const QString& autosavePath);
 // Takes the lock of an autosave file without waiting. Fails while another
 // running copy (or another lock object of this process) holds it; a lock
 // left behind by a copy that ended without releasing it is taken over.
-std::unique_ptr<QLockFile> tryLockAutosaveFile(const QString& autosavePath);
+std::unique_ptr<TLockFile> tryLockAutosaveFile(const QString& autosavePath);
 
 // Removes the locks that copies which ended without releasing them (a crash)
 // left beside no autosave file, so that they do not pile up in the data
@@ -63,7 +63,7 @@ int removeStaleAutosaveLocks(const QString& appDataPath);
 // its lock held.
 struct TAutosaveClaim {
     QString RandomStr;
-    std::unique_ptr<QLockFile> Lock;
+    std::unique_ptr<TLockFile> Lock;
 };
 
 // Draws numbers with draw (first firstRandomStr, when given) until one names

@@ -1,5 +1,6 @@
 // Project file: writer, reader and the repairs a load applies.
 #include "io/uProjectFile.h"
+#include "io/uProjectSalvage.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/JsonDeferredArray.h"
 #include "platform/Tolerances.h"
@@ -26,6 +27,7 @@
 #include <tuple>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -65,6 +67,12 @@ void moveHoleToOrigin(TKV_Path& hole) {
     hole.resetBoundary();
 }
 
+// A record the salvage of a damaged file could not read stands in its list as
+// a placeholder that says why: it is left out and named where it stood.
+void throwIfDamagedRecord(const TJson& element) {
+    if (auto reason = salvagePlaceholderReason(element)) throw EJsonReadError(*reason);
+}
+
 // What a shape record gives on its own, without the document or the window:
 // built for all records at once, on several threads for a large drawing,
 // then taken in document order by the reader.
@@ -75,7 +83,27 @@ struct TBuiltShape {
     float IronPitch = 0.0f;
     int ValuesBounded = 0;            // boundReadShapeValues
     std::exception_ptr Error;         // why the record could not be read (then Shape is empty)
+    // The ids of the record that the shape cannot keep as read (beyond
+    // kLargestReadId, a layer's below 0), as their texts; empty for the others.
+    struct TIdKeys {
+        std::string Id, Layer, Group, Mandala, PrevStitch, NextStitch;
+    } IdKeys;
 };
+
+// The texts of the ids a record's shape cannot keep, so that renumbering
+// tells apart ids that folding made one.
+void readIdKeys(const TJson& element, const TKV_Path& shape, TBuiltShape::TIdKeys& keys) {
+    auto keyOf = [&](const char* name, bool unusable, std::string& key) {
+        if (!unusable) return;
+        if (const TJson* value = jsonio::findMember(element, name)) key = readIdKey(*value, name);
+    };
+    keyOf("id", shape.FID > kLargestReadId, keys.Id);
+    keyOf("layer", shape.FLayerID < 0 || shape.FLayerID > kLargestReadId, keys.Layer);
+    keyOf("gid", shape.FGroupID > kLargestReadId, keys.Group);
+    keyOf("manid", shape.FMandalaID > kLargestReadId, keys.Mandala);
+    keyOf("PrevStId", shape.FPrevStitchID > kLargestReadId, keys.PrevStitch);
+    keyOf("NextStId", shape.FNextStitchID > kLargestReadId, keys.NextStitch);
+}
 
 // Below this many shape records per thread the records are built on the calling thread alone.
 constexpr std::size_t kReadRecordsPerThread = 250;
@@ -94,6 +122,7 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
     text.takeAllDeferred(recordThreads(built.size(), context.Threads), [&](std::size_t i, TJson&& element) {
         TBuiltShape& record = built[i];
         try {
+            throwIfDamagedRecord(element);
             if (const TJson* pr = jsonio::findMember(element, "pr")) {
                 record.IronLetter = QString::fromStdString(jsonio::readText(*pr, "bt"));
                 record.IronPitch = jsonio::readFloat(*pr, "p");
@@ -102,6 +131,7 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
             auto shape = std::make_unique<TKV_Path>(-1, context.CurrentColor, context.CurrentThickness,
                                                     context.CurrentDash, -1);
             shape->loadJson(element, nullptr);
+            readIdKeys(element, *shape, record.IdKeys);
             record.ValuesBounded = boundReadShapeValues(*shape);
             record.Shape = std::move(shape);
         } catch (const std::exception&) {
@@ -183,7 +213,10 @@ private:
         for (std::size_t i = 0; i < layers->size(); ++i) {
             readOrSkip("layer", i, [&] {
                 const TJson& element = (*layers)[i];
-                const int id = foldReadId(jsonio::readInt64(element, "id"));
+                throwIfDamagedRecord(element);
+                const TJson& idValue = jsonio::requireMember(element, "id");
+                int id = readIdValue(idValue, "key \"id\"");
+                if (id < 0 || id > kLargestReadId) id = readIdStandIn(FLayerKeys, readIdKey(idValue, "key \"id\""));
                 TLayerRecord layer{QString::fromStdString(jsonio::readText(element, "nam")),
                                    jsonio::readBool(element, "chk"), jsonio::readOptionalBool(element, "indp")};
                 // A repeated id gets a new one once every id is known (finishIds);
@@ -231,12 +264,39 @@ private:
         return iron;
     }
 
+    // One stand-in id for each id text read, above every id a read keeps, so
+    // that the renumbering of finishIds (repairReadIds) gives each id read one
+    // new id and every reference follows it; ids folded alike stay apart.
+    int readIdStandIn(std::unordered_map<std::string, int>& ids, const std::string& key) {
+        const auto [it, added] = ids.try_emplace(key, FNextStandIn);
+        if (added) {
+            // More ids than the stand-in range holds cannot come from a file a read accepts.
+            if (FNextStandIn == std::numeric_limits<int>::max()) throw EJsonReadError("too many ids beyond the range");
+            ++FNextStandIn;
+        }
+        return it->second;
+    }
+
+    // The ids of a record read as their texts take their stand-ins; a negative
+    // group or mandala id is none (the program numbers both from 1).
+    void applyIdKeys(TKV_Path& shape, const TBuiltShape::TIdKeys& keys) {
+        if (!keys.Id.empty()) shape.FID = readIdStandIn(FShapeKeys, keys.Id);
+        if (!keys.Layer.empty()) shape.FLayerID = readIdStandIn(FLayerKeys, keys.Layer);
+        if (shape.FGroupID < 0) shape.FGroupID = 0;
+        if (!keys.Group.empty()) shape.FGroupID = readIdStandIn(FGroupKeys, keys.Group);
+        if (shape.FMandalaID < 0) shape.FMandalaID = 0;
+        if (!keys.Mandala.empty()) shape.FMandalaID = readIdStandIn(FMandalaKeys, keys.Mandala);
+        if (!keys.PrevStitch.empty()) shape.FPrevStitchID = readIdStandIn(FShapeKeys, keys.PrevStitch);
+        if (!keys.NextStitch.empty()) shape.FNextStitchID = readIdStandIn(FShapeKeys, keys.NextStitch);
+    }
+
     void readShape(TBuiltShape& record) {
         // A record that could not be read fails here, in document order, after
         // the records before it were taken; it takes no iron.
         if (record.Error) std::rethrow_exception(record.Error);
         std::shared_ptr<TPrickingIron> iron = record.IronRead ? ironOfRecord(record) : nullptr;
         std::unique_ptr<TKV_Path> shape = std::move(record.Shape);
+        applyIdKeys(*shape, record.IdKeys);
         shape->FPrickingIron = std::move(iron);
         FResult.ValuesBounded += record.ValuesBounded;
         if (rebuildEmptyTextOutline(*shape)) ++FResult.TextOutlinesMade;
@@ -383,6 +443,7 @@ private:
         for (std::size_t i = 0; i < areas->size(); ++i) {
             readOrSkip("print area", i, [&] {
                 const TJson& element = (*areas)[i];
+                throwIfDamagedRecord(element);
                 const TPointF offset = jsonToPointF(jsonio::requireMember(element, "offset"), "key \"offset\"");
                 const bool target = jsonio::readBool(element, "target");
                 const int scalePos = jsonio::readInt(element, "scalepos");
@@ -409,6 +470,9 @@ private:
     TIntersectionGrowth FUpkeep;
     std::vector<TKV_Path*> FAdded;  // the shapes read, in document order, waiting for their records
     std::unordered_set<int> FMetIds;
+    // The stand-ins of ids read beyond what a shape keeps, by id text, one map per kind of id.
+    std::unordered_map<std::string, int> FShapeKeys, FLayerKeys, FGroupKeys, FMandalaKeys;
+    int FNextStandIn = kLargestReadId + 1;
     std::vector<TKV_Path*> FRenumber;
     std::vector<TLayerRecord> FRepeatedLayers;
     bool FIdsFinished = false;
@@ -589,6 +653,10 @@ struct TProjectPrefetch::TText {
     // The text indexed (none when it is no JSON: ParseError then says why).
     std::unique_ptr<jsonio::TDeferredArrayText> Parsed;
     std::string ParseError;
+    // A damaged file: the text of what could be read (Parsed indexes it) and
+    // what was left out besides the records named in it.
+    std::string Salvaged;
+    QStringList SalvageNotes;
     // The shape records built ahead from this style (then taken from Parsed).
     std::optional<TProjectPrefetch::TRecordStyle> BuiltFrom;
     std::vector<TBuiltShape> Built;
@@ -601,6 +669,39 @@ std::pair<qint64, QDateTime> fileStamp(const QString& fileName) {
     const QFileInfo info(fileName);
     if (!info.isFile()) return {-1, QDateTime()};
     return {info.size(), info.lastModified()};
+}
+
+// The text the records are read from: what could be read of a damaged file, else the file's own.
+std::string_view sourceOf(const TProjectPrefetch::TText& text) {
+    if (!text.Salvaged.empty()) return text.Salvaged;
+    return std::string_view(text.Bytes.constData(), std::size_t(text.Bytes.size()));
+}
+
+// Indexes the source of the text (the file's bytes, or what could be read of them).
+void indexText(TProjectPrefetch::TText& text) {
+    const std::string_view source = sourceOf(text);
+    const std::size_t readable = text.Salvaged.empty() ? std::size_t(text.Bytes.capacity() - text.Bytes.size())
+                                                       : text.Salvaged.capacity() - text.Salvaged.size();
+    text.Parsed = jsonio::TDeferredArrayText::parse(source, "shapes", &text.ParseError, readable);
+}
+
+// A text the parser refused: what can be read of it as a project, with what
+// was left out; nothing changes when none of it reads as one.
+void salvageText(TProjectPrefetch::TText& text) {
+    std::optional<TProjectSalvage> salvage =
+        salvageProjectText(std::string_view(text.Bytes.constData(), std::size_t(text.Bytes.size())));
+    if (!salvage) return;
+    std::string firstError = text.ParseError;
+    text.Salvaged = std::move(salvage->Text);
+    text.Salvaged.reserve(text.Salvaged.size() + jsonio::TDeferredArrayText::kReadAheadBytes);
+    indexText(text);
+    if (!text.Parsed) {
+        // Not expected: the pieces each parsed. The file then counts as no project, as before.
+        text.Salvaged.clear();
+        text.ParseError = firstError;
+        return;
+    }
+    text.SalvageNotes = std::move(salvage->Skipped);
 }
 
 // Reads and indexes the file (any thread; nothing but the file is touched).
@@ -635,6 +736,7 @@ std::unique_ptr<TProjectPrefetch::TText> readProjectText(const QString& fileName
     text->Parsed =
         jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
                                           &text->ParseError, std::size_t(bytes.capacity() - bytes.size()));
+    if (!text->Parsed) salvageText(*text);
     return text;
 }
 
@@ -717,12 +819,16 @@ std::unique_ptr<TProjectPrefetch::TText> TProjectPrefetch::take() {
 
 TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& projectFileName, TShapeList& document,
                                         TIntersections& intersections, const TProjectReadContext& context) {
-    std::string parseError;
-    const std::unique_ptr<jsonio::TDeferredArrayText> text =
+    TProjectPrefetch::TText text;
+    text.Bytes = bytes;
+    text.Parsed =
         jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
-                                          &parseError, std::size_t(bytes.capacity() - bytes.size()));
-    return readProjectFromText(text.get(), parseError, std::size_t(bytes.size()), projectFileName, document,
-                               intersections, context);
+                                          &text.ParseError, std::size_t(bytes.capacity() - bytes.size()));
+    if (!text.Parsed) salvageText(text);
+    TProjectReadResult result = readProjectFromText(text.Parsed.get(), text.ParseError, std::size_t(bytes.size()),
+                                                    projectFileName, document, intersections, context);
+    result.SkippedRecords << text.SalvageNotes;
+    return result;
 }
 
 TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document, TIntersections& intersections,
@@ -742,10 +848,11 @@ TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document
         // Built from another style than the reader's: built again, from a fresh index of the text.
         text->Built.clear();
         text->BuiltFrom.reset();
-        text->Parsed = jsonio::TDeferredArrayText::parse(
-            std::string_view(text->Bytes.constData(), std::size_t(text->Bytes.size())), "shapes", &text->ParseError,
-            std::size_t(text->Bytes.capacity() - text->Bytes.size()));
+        indexText(*text);
     }
-    return readProjectFromText(text->Parsed.get(), text->ParseError, std::size_t(text->Bytes.size()), fileName,
-                               document, intersections, context, text->BuiltFrom ? &text->Built : nullptr);
+    TProjectReadResult result =
+        readProjectFromText(text->Parsed.get(), text->ParseError, std::size_t(text->Bytes.size()), fileName, document,
+                            intersections, context, text->BuiltFrom ? &text->Built : nullptr);
+    result.SkippedRecords << text->SalvageNotes;
+    return result;
 }

@@ -278,19 +278,22 @@ void TfrmKorv::FormCreate() {
     connectBezierCommands();
     connectMandalaCommands();
     connectExchangeCommands();
-    // What the last end on a signal could not save, in one message in the language now chosen.
-    if (const QStringList lastEnd = takeSessionEndReport(dataFolders.FAppDataPath); !lastEnd.isEmpty())
+    // What the last end on a signal could not save, in one message in the language now chosen;
+    // the note stays until that message has been closed.
+    const TSessionEndReport lastEnd = readSessionEndReport(dataFolders.FAppDataPath);
+    if (!lastEnd.isEmpty())
         session.FPendingStartupErrors << interfaceSettings.text(QStringLiteral("LastEndNotSaved")) +
-                                     QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
+                                     QStringLiteral("\n\n") + lastEnd.Problems.join(QStringLiteral("\n\n"));
     FCreated = true;
     // What the settings, irons and shops are now: the timer writes what changes from here on.
     saveUserFilesWhenChanged();
     ui.TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
     if (!session.FPendingStartupErrors.isEmpty() || !interfaceRun.FPendingUserFileProblems.empty())
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, lastEnd] {
             const QStringList errors = std::exchange(session.FPendingStartupErrors, {});
             for (const QString& e : errors) showProjectError(e);
+            forgetSessionEndReport(lastEnd);
             const std::vector<TUserFileReport> problems = std::exchange(interfaceRun.FPendingUserFileProblems, {});
             for (const TUserFileReport& p : problems) reportUserFileProblem(p);
         });

@@ -39,6 +39,7 @@
 #include "mainwindow/uProjectState.h"
 #include "mainwindow/uServicesState.h"
 #include "mainwindow/uWindowSettings.h"
+#include "platform/LockFiles.h"
 #include "stitching/uBoxStitch.h"
 #include "stitching/uStitchHoles.h"
 #include "stitching/uStitchRoute.h"
@@ -46,7 +47,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QLockFile>
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
@@ -261,12 +261,12 @@ private:
     void showMemoText(const QString& aText);
     void setAllPalettesVisible();
     void placeDemoPanel();
-    std::unique_ptr<QLockFile> FAutosaveLock;
+    std::unique_ptr<TLockFile> FAutosaveLock;
     // The autosave file the document was recovered from, with its lock: kept
     // until a newer autosave of the recovered drawing is on disk (or the user
     // saved or discarded it), so that a second crash before then loses nothing.
     QString FRecoveredAutosave;
-    std::unique_ptr<QLockFile> FRecoveredAutosaveLock;
+    std::unique_ptr<TLockFile> FRecoveredAutosaveLock;
     void releaseRecoveredAutosave();
 
 public:

@@ -527,8 +527,21 @@ void TfrmKorv::TimerAutoSaveTimer() {
     QString error;
     const bool saved = writeProjectFile(&error);
     if (toAutosaveFile) project.FFilename = remembered;
+    bool keptInAutosaveFile = saved && toAutosaveFile;
+    if (!saved && !toAutosaveFile) {
+        // The project's folder refuses it: the drawing goes to this copy's
+        // autosave file in the data folder, which the next start recovers.
+        project.FFilename = getAutosaveFileName();
+        QString fallbackError;
+        if (writeProjectFile(&fallbackError)) {
+            keptInAutosaveFile = true;
+            error = QStringLiteral("%1; the drawing was autosaved to %2")
+                        .arg(error, QDir::toNativeSeparators(project.FFilename));
+        }
+        project.FFilename = remembered;
+    }
     // The recovered drawing is on disk again, newer: its old copy can go.
-    if (saved && toAutosaveFile) releaseRecoveredAutosave();
+    if (keptInAutosaveFile) releaseRecoveredAutosave();
     // An autosave never makes the document count as saved: the user is still asked.
     project.PathList->FIsChanged = true;
     updateWindowCaption(project.FFilename);
@@ -542,7 +555,7 @@ bool TfrmKorv::restoreAutosave() {
     for (const QString& path : listAutosaveFiles(dataFolders.FAppDataPath)) {
         if (path == own || !QFileInfo::exists(path)) continue;
         // A file whose lock another running copy holds is that copy's own.
-        std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
+        std::unique_ptr<TLockFile> lock = tryLockAutosaveFile(path);
         if (!lock) continue;
         QString failure;
         // Read where it lies, under its own name and lock: until a newer
@@ -551,7 +564,14 @@ bool TfrmKorv::restoreAutosave() {
         // no project (a torn write, another format) counts as unread: it may
         // be the only copy of the lost work.
         QStringList skipped;
-        if (!readProjectInto(path, &failure, true, &skipped)) {
+        bool read = readProjectInto(path, &failure, true, &skipped);
+        // A damaged file of which no shape could be read holds no drawing to
+        // recover: it is kept aside like one that did not load, and the next is tried.
+        if (read && !skipped.isEmpty() && project.PathList->count() == 0) {
+            read = false;
+            failure = QStringLiteral("no shape of it could be read (%1)").arg(listedParts(skipped));
+        }
+        if (!read) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(path);

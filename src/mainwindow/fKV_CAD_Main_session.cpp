@@ -33,6 +33,13 @@ void TfrmKorv::installTerminationSignals() {
     }
 }
 
+namespace {
+
+// What an end on a signal waits in all for locks other copies hold.
+constexpr int kSignalEndLockWaitMs = 1000;
+
+} // namespace
+
 void TfrmKorv::endOnTerminationSignal(int aSignal) {
     if (FEndingOnSignal || FDestroyed || servicesRun.FStartDeclined) return;
     FEndingOnSignal = true;
@@ -60,6 +67,9 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     stopMcpServer();
     // 3. The settings and per-user files as at a normal close; their failures
     //    are noted, never shown in a dialog that nobody may be there to close.
+    //    A lock another running copy holds is waited for a second in all, not
+    //    seconds for each file: the session gives the program little time.
+    limitSharedFileLockWaits(kSignalEndLockWaitMs);
     saveOptions();
     saveLeatherCatalogAndRepository();
     QString ironsError;

@@ -70,13 +70,21 @@ enum class TShapeFields {
     CopyButSelection,
 };
 
-// Ids a file may hold beyond the integer range (another program's numbering)
-// are read as 64-bit numbers and folded into the range from kFoldedReadIdBase
-// up, which a load renumbers (it lies above the largest id a read keeps), so
-// equal ids stay equal and a stitch link still names its hole. Ids below the
-// range become -1 (none).
+// Ids a file may hold beyond the integer range (another program's numbering,
+// of any size) are folded into the range from kFoldedReadIdBase up, which a
+// load renumbers (it lies above the largest id a read keeps). Folding can make
+// two ids one, so the project reader renumbers from the ids' texts
+// (readIdKey) instead, one new id for each id read. Ids below the range
+// become -1 (none).
 inline constexpr int kFoldedReadIdBase = 1500000000;
 int foldReadId(std::int64_t id);
+// An id read from a record as decimal text of any length, canonical (no plus
+// sign, no leading zeros, "0" for minus zero), so that equal ids give equal
+// texts whether written as text or as a JSON number. Raises EJsonReadError
+// for a value that is no whole number.
+std::string readIdKey(const TJson& value, std::string_view what);
+// The id a shape keeps of a value: as read within the integer range, folded beyond it.
+int readIdValue(const TJson& value, std::string_view what);
 
 // Raised whenever a shape's selected flag changes and whenever a shape list
 // gains, loses or reorders shapes (any list, any thread): the selected shapes

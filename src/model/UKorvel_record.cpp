@@ -5,8 +5,10 @@
 
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -280,12 +282,60 @@ int foldReadId(std::int64_t id) {
     return kFoldedReadIdBase + static_cast<int>((id - kIntMax - 1) % (kIntMax - kFoldedReadIdBase + 1));
 }
 
+std::string readIdKey(const TJson& value, std::string_view what) {
+    if (value.is_number_integer() || value.is_number_unsigned()) return jsonio::write(value);
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d)) {
+            // The exact whole number the double holds.
+            std::array<char, 400> digits{};
+            const auto done = std::to_chars(digits.data(), digits.data() + digits.size(), d, std::chars_format::fixed, 0);
+            std::string text(digits.data(), done.ptr);
+            return text == "-0" ? std::string("0") : text;
+        }
+    } else if (value.is_string()) {
+        std::string_view text = value.get_ref<const std::string&>();
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        bool negative = false;
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+            negative = text.front() == '-';
+            text.remove_prefix(1);
+        }
+        if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+            if (text == "0") negative = false;
+            return (negative ? "-" : "") + std::string(text);
+        }
+    }
+    // The reader's own message for a value that is no whole number.
+    jsonio::valueToInt64(value, what);
+    return jsonio::write(value);
+}
+
+int readIdValue(const TJson& value, std::string_view what) {
+    if (value.is_string()) {
+        // The usual case, without a text made: a number within the integer range.
+        if (const auto v = numtext::parseInt(value.get_ref<const std::string&>());
+            v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<int>(*v);
+    } else if (value.is_number_integer() || value.is_number_unsigned()) {
+        if (value.is_number_integer() || value.get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+            return foldReadId(value.get<std::int64_t>());
+    }
+    const std::string key = readIdKey(value, what);
+    if (key.size() < 19) return foldReadId(std::stoll(key));
+    if (key.front() == '-') return -1;
+    // Beyond 64 bits: folded by the text's hash, so equal ids still fold alike.
+    constexpr std::uint64_t kRange = std::uint64_t(std::numeric_limits<std::int32_t>::max()) - kFoldedReadIdBase + 1;
+    return kFoldedReadIdBase + static_cast<int>(std::hash<std::string>{}(key) % kRange);
+}
+
 namespace {
 
 // An id key of a record, folded when it lies beyond the integer range.
 void readIdIfPresent(const TJson& jo, std::string_view key, int& field) {
-    std::int64_t wide = 0;
-    if (jsonio::readIfPresent(jo, key, wide)) field = foldReadId(wide);
+    if (const TJson* value = jsonio::findMember(jo, key)) field = readIdValue(*value, keyName(key));
 }
 
 } // namespace
@@ -293,7 +343,7 @@ void readIdIfPresent(const TJson& jo, std::string_view key, int& field) {
 void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
     using namespace jsonio;
 
-    FID = foldReadId(readInt64(jo, "id"));
+    FID = readIdValue(requireMember(jo, "id"), keyName("id"));
     FShapeType = sharedShapeType(QString::fromStdString(readText(jo, "type")));
     FStartPt = readPoint(jo, "sp");
     FEndPt = readPoint(jo, "ep");

@@ -4,11 +4,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -40,12 +44,39 @@ bool writeFileReplacing(const QString& fileName, std::string_view bytes, QString
         file.cancelWriting();
         return false;
     }
+    removeStaleSaveLeftovers(fileName);
     return true;
 }
 
 void writeFileReplacingOrThrow(const QString& fileName, std::string_view bytes) {
     QString error;
     if (!writeFileReplacing(fileName, bytes, &error)) throw std::runtime_error(error.toStdString());
+}
+
+namespace {
+
+// The end of every lock wait, on the monotonic clock (ms); none until limitSharedFileLockWaits.
+std::atomic<qint64> gLockWaitDeadline{std::numeric_limits<qint64>::max()};
+
+qint64 monotonicMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+int boundedLockWait(int lockWaitMs) {
+    const qint64 deadline = gLockWaitDeadline.load();
+    if (deadline == std::numeric_limits<qint64>::max()) return lockWaitMs;
+    return int(std::clamp<qint64>(deadline - monotonicMs(), 0, lockWaitMs));
+}
+
+} // namespace
+
+void limitSharedFileLockWaits(int totalMs) {
+    gLockWaitDeadline = totalMs < 0 ? std::numeric_limits<qint64>::max() : monotonicMs() + totalMs;
 }
 
 bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QString* errorText, int lockWaitMs) {
@@ -55,7 +86,7 @@ bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QS
     };
     // A lock no live process holds (a copy that crashed, or was killed while
     // making it) is stale at once: it never blocks a save.
-    const TLockAttempt lock = takeLockFile(fileName + QStringLiteral(".lock"), lockWaitMs);
+    const TLockAttempt lock = takeLockFile(fileName + QStringLiteral(".lock"), boundedLockWait(lockWaitMs));
     if (!lock && !lock.Refused) return fail(lock.Reason);
 
     std::optional<QByteArray> onDisk;
@@ -82,11 +113,13 @@ bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QS
 
 namespace {
 
-// One private folder per run for the changes the data folder refused:
-// "korvel-unsaved-XXXXXX" in the system's temporary folder, made on first use.
+// One folder per run for the changes the data folder refused:
+// "unsaved-XXXXXX" in the user's state folder, made on first use.
 QString rescueFolder() {
-    static const QString folder = [] {
-        QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("korvel-unsaved-XXXXXX")));
+    static const QString folder = []() -> QString {
+        const QString state = userStateFolder();
+        if (state.isEmpty() || !QDir().mkpath(state)) return QString();
+        QTemporaryDir dir(QDir(state).filePath(QStringLiteral("unsaved-XXXXXX")));
         if (!dir.isValid()) return QString();
         dir.setAutoRemove(false);
         return dir.path();
@@ -96,11 +129,23 @@ QString rescueFolder() {
 
 } // namespace
 
+QString userStateFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative path in the variable is ignored, as the XDG base directory rules say.
+    if (state.isEmpty() || QDir::isRelativePath(state)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) return QString();
+        state = QDir(home).filePath(QStringLiteral(".local/state"));
+    }
+    return QDir(state).filePath(QStringLiteral("korvel"));
+}
+
 QString withRescuedCopy(const QString& fileName, const QByteArray& bytes, const QString& reason) {
     const QString folder = rescueFolder();
     if (folder.isEmpty()) return reason;
     const QString copy = QDir(folder).filePath(QFileInfo(fileName).fileName());
-    if (!writeFileReplacing(copy, bytes)) return reason;
+    // Made again if it went since (cleared by hand, say).
+    if (!QDir().mkpath(folder) || !writeFileReplacing(copy, bytes)) return reason;
     return QStringLiteral("%1 (%2). The changes were written to %3 instead; copy that file there once %4 can be "
                           "written")
         .arg(reason, QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(copy),
@@ -125,6 +170,24 @@ QString keepUnreadableFile(const QString& fileName) {
     const QString target = freeKeepName(fileName);
     if (target.isEmpty() || !QFile::rename(fileName, target)) return {};
     return target;
+}
+
+int removeStaleSaveLeftovers(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QDir folder = info.absoluteDir();
+    // QSaveFile's temporary file: the name, a dot and six letters or digits.
+    const QStringList names = folder.entryList({info.fileName() + QStringLiteral(".??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleSaveLeftoverSeconds);
+    int removed = 0;
+    for (const QString& name : names) {
+        const QString suffix = name.right(6);
+        if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        const QFileInfo leftover(folder.filePath(name));
+        if (leftover.lastModified().toUTC() < before && QFile::remove(leftover.filePath())) ++removed;
+    }
+    return removed;
 }
 
 QString keepCopyOfFile(const QString& fileName) {

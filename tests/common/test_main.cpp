@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's state folder follows HOME, as the data folder does, so a
+    // test's temporary HOME holds both.
+    qunsetenv("XDG_STATE_HOME");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Text is measured in the program's own font (installed by scripts/setup),

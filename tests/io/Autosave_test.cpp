@@ -3,6 +3,7 @@
 #include "io/uAutosave.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,7 +112,32 @@ TEST(Autosave, ListingTakesTheFolderOwnAutosaveFilesOnly) {
     QDir(dir.path()).mkpath("sub");
     touch(dir.filePath("sub/autosave_4.tmp"));
     QDir(dir.path()).mkpath("autosave_folder.tmp");
+    // Written at the same moment: by name.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const char* name : {"autosave_7.tmp", "autosave_12.tmp"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(now, QFileDevice::FileModificationTime));
+    }
     EXPECT_EQ(namesOf(listAutosaveFiles(dir.path())), QStringList({"autosave_12.tmp", "autosave_7.tmp"}));
+}
+
+// After several crashes the latest work is offered first, whatever the names.
+TEST(Autosave, ListingGivesTheNewestFirst) {
+    QTemporaryDir dir;
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* name;
+        int secondsAgo;
+    } files[] = {{"autosave_1.tmp", 60}, {"autosave_9.tmp", 3600}, {"autosave_5.tmp", 5}, {"autosave_30.tmp", 600}};
+    for (const auto& f : files) {
+        touch(dir.filePath(f.name));
+        QFile file(dir.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-f.secondsAgo), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(namesOf(listAutosaveFiles(dir.path())),
+              QStringList({"autosave_5.tmp", "autosave_1.tmp", "autosave_30.tmp", "autosave_9.tmp"}));
 }
 
 TEST(Autosave, AHeldLockKeepsOthersOffUntilItIsReleased) {

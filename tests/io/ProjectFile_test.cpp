@@ -334,7 +334,8 @@ TEST(ProjectFile, IdsBeyondTheIntegerRangeAreRenumberedWithTheirLinks) {
     EXPECT_EQ(second.FLayerID, 1);
     EXPECT_EQ(first.FNextStitchID, 2) << "the link follows its hole";
     EXPECT_EQ(second.FPrevStitchID, 1);
-    EXPECT_EQ(second.FGroupID, -1);
+    // A negative group id is none: the program numbers groups from 1.
+    EXPECT_EQ(second.FGroupID, 0);
 }
 
 // ---- Defaults for what a file leaves out ---------------------------------------------------

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -422,10 +423,16 @@ TEST(ProjectRecovery, AnEmptyLockLeftByAKillHidesNoAutosave) {
 TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     TemporaryHome home;
     QDir(home.path()).mkpath("korvel");
-    // A torn write: the read finds no project in it.
+    // A torn write: no shape of it can be read.
     const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[";
     writeBytes(dataPath(home, "autosave_1.tmp"), damaged);
     writeProject(dataPath(home, "autosave_2.tmp"), 3, "");
+    // The damaged one is the newer, so it is tried first.
+    {
+        QFile older(dataPath(home, "autosave_2.tmp"));
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     Window w;
     const QStringList kept = dataFiles(home, "autosave_1.tmp.*.bak");
     ASSERT_EQ(kept.size(), 1) << "kept under its own name and the date";
@@ -435,7 +442,8 @@ TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     const QString message = w->session.FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains(dataPath(home, "") + kept.first())) << message.toStdString();
-    EXPECT_TRUE(message.contains("not JSON")) << "the reason: " << message.toStdString();
+    EXPECT_TRUE(message.contains("no shape of it could be read")) << "the reason: " << message.toStdString();
+    EXPECT_TRUE(message.contains("the file ends at byte")) << "what was met: " << message.toStdString();
     EXPECT_EQ(w->project.PathList->count(), 3) << "the second file was recovered";
     EXPECT_TRUE(w->project.PathList->FIsChanged);
     // The message shows once the window runs.

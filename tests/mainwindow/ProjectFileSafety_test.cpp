@@ -292,10 +292,9 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"a torn write: the first part of a project", whole.left(whole.size() / 3)},
         {"a list at the top", QByteArray("[") + whole.mid(3).trimmed() + "]"},
         {"an empty file", QByteArray()},
-        {"a stray comma", QByteArray(whole).replace("\"shapes\":[", "\"shapes\":[,")},
+        {"no project: a picture", QByteArray("\x89PNG\r\n\x1A\n") + QByteArray(200, '\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,6 +477,25 @@ TEST(ProjectBackdrops, ARecordWhosePictureIsMissingGoesBackIntoTheFileAtEverySav
     EXPECT_TRUE((*jsonio::parse(readFile(home.path() + "/new.kvc").toStdString()))["backdrops"].empty());
 }
 
+// ---- The sweep: each rule that keeps what the user made, and the tests that hold it --------------
+//
+// | rule                                                                  | held by                                   |
+// |-----------------------------------------------------------------------|-------------------------------------------|
+// | a file that is no project is never written over; one message names it | ProjectSweep.AProjectFileThatIsNoProject… |
+// | a damaged per-user file is kept and named once                        | UserFilesRobustness.ADamagedFileIsKept…   |
+// | a lock no live process holds is stale at once                         | SharedFile.ALockNoLiveProcessHolds…       |
+// | a recovered autosave is kept until a newer one is on disk              | CrashRecovery.*                           |
+// | locks exclude: one holder at a time, every update of every copy kept  | SharedFileLocks.*                         |
+// | salvage what can be read: every untouched record opens, the rest is   | ProjectSweep.ADamagedFileOpens…,          |
+// |   named, the file is protected (no write without a word; a .bak kept) |   ProjectSalvage.*                        |
+// | renumbering is one to one, every link, group, layer, mandala follows  | ProjectIds.*                              |
+// | rescue where a restart keeps it (data folder, else the state folder,  | ProjectSweep.AnAutosaveTheProjectFolder…, |
+// |   never the temporary folder), and say where                          |   SessionEnd.FailedSavesAtASignal…        |
+// | a note of the last end is kept until its message has been closed      | SessionEnd.FailedSavesAtASignal…          |
+// | an end on a signal waits on other copies' locks one second in all     | SharedFile.LockWaitsShareOneBudget…       |
+// | recovery offers the newest autosave first                             | Autosave.ListingGivesTheNewestFirst       |
+// | leftovers of killed saves are removed by the next save of the file    | SafeFileWrite.LeftoversOfKilledSaves…     |
+
 // ---- Files that are no projects, by every route ---------------------------------------------------
 
 TEST(ProjectSweep, AProjectFileThatIsNoProjectIsNeverWrittenOverAndOneMessageNamesIt) {
@@ -510,7 +528,9 @@ TEST(ProjectSweep, AProjectFileThatIsNoProjectIsNeverWrittenOverAndOneMessageNam
             }
             ASSERT_EQ(w->D.Errors.size(), 1) << w->D.Errors.join("|").toStdString();
             EXPECT_TRUE(w->D.Errors.first().contains(QDir::toNativeSeparators(file))) << w->D.Errors.first().toStdString();
-            EXPECT_TRUE((*w)->project.FFilename.isEmpty());
+            // Not named (no project), or named but protected (what could be read of a damaged one).
+            EXPECT_TRUE((*w)->project.FFilename.isEmpty() ||
+                        (*w)->project.FFilename == (*w)->project.FProtectedProjectFile);
             // Edits, an autosave, a save (its dialog cancelled) and closing never reach the file.
             addLine(**w, {0, 0}, {10, 0});
             w->Clock.advance(5);
@@ -520,5 +540,151 @@ TEST(ProjectSweep, AProjectFileThatIsNoProjectIsNeverWrittenOverAndOneMessageNam
             w.reset();
             EXPECT_EQ(readFile(file), damage.bytes);
         }
+    }
+}
+
+// ---- Damaged files: what can be read opens --------------------------------------------------------
+
+namespace {
+
+// A strap of 300 lines, and where each shape record lies in the file's bytes.
+struct TPlacedProject {
+    QByteArray Bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> Records;  // [from, to)
+};
+
+TPlacedProject strapWithPlaces() {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    for (int i = 0; i < 300; ++i) {
+        auto line = newShape(doc);
+        line->drawLinePath(TPointF(float(i % 30) * 3.0f, float(i / 30) * 3.0f),
+                           TPointF(float(i % 30) * 3.0f + 2.0f, float(i / 30) * 3.0f + 1.0f));
+        put(doc, std::move(line), 0);
+    }
+    doc.clearPrintPagesInfo();
+    TBackdropList none;
+    TPlacedProject p;
+    p.Bytes = QByteArray::fromStdString(projectFileText(doc, none));
+    qsizetype at = 0;
+    for (const TKV_Path* s : doc) {
+        const QByteArray record = QByteArray::fromStdString(jsonio::write(s->toJson()));
+        at = p.Bytes.indexOf(record, at);
+        p.Records.emplace_back(at, at + record.size());
+        at += record.size();
+    }
+    return p;
+}
+
+} // namespace
+
+// A table of damages, each opened as a project and recovered as an autosave:
+// every shape whose record the damage left alone opens, one message names what
+// was left out, and the file is protected (a project is not written over
+// without the user's word; an autosave's bytes are kept aside).
+TEST(ProjectSweep, ADamagedFileOpensEveryReadableShapeNamesTheRestAndIsProtected) {
+    const TPlacedProject p = strapWithPlaces();
+    const QByteArray& whole = p.Bytes;
+    const auto& records = p.Records;
+    auto middleOf = [&](std::size_t i) { return (records[i].first + records[i].second) / 2; };
+    const QByteArray zeros(40, '\0');
+    struct TDamage {
+        const char* name;
+        QByteArray bytes;
+        int readable;  // shapes whose records are untouched, counted from the table above
+    };
+    auto recordsBefore = [&](qsizetype cut) {
+        return int(std::count_if(records.begin(), records.end(), [&](auto r) { return r.second <= cut; }));
+    };
+    const qsizetype third = whole.size() / 3;
+    const TDamage damages[] = {
+        {"cut at a third", whole.left(third), recordsBefore(third)},
+        {"cut inside the last record", whole.left(middleOf(299)), 299},
+        {"bytes after the end", whole + "trailing garbage", 300},
+        {"40 zero bytes inserted in a record", QByteArray(whole).insert(middleOf(100), zeros), 299},
+        {"40 zero bytes over a record in the middle", QByteArray(whole).replace(middleOf(150), 40, zeros), 299},
+        {"a stray quote in the first record", QByteArray(whole).insert(middleOf(0), '"'), 299},
+        {"a stray quote in the middle record", QByteArray(whole).insert(middleOf(150), '"'), 299},
+        {"a stray quote in the last record", QByteArray(whole).insert(middleOf(299), '"'), 299},
+    };
+    for (const TDamage& d : damages) {
+        SCOPED_TRACE(d.name);
+        {
+            SCOPED_TRACE("opened as a project");
+            TemporaryHome home;
+            Window w;
+            const QString file = home.path() + "/strap.kvc";
+            writeBytes(file, d.bytes);
+            loadThroughWindow(w, file);
+            EXPECT_EQ(w->project.PathList->count(), d.readable);
+            ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
+            EXPECT_TRUE(w.D.Errors.first().contains(file)) << w.D.Errors.first().toStdString();
+            EXPECT_EQ(w->project.FProtectedProjectFile, file);
+            addLine(*w, {0, -10}, {20, -10});
+            w.D.SaveNames = {QString()};
+            w->action("actSaveProject")->trigger();
+            w->interfaceSettings.FOptions->FUseAutoSave = true;
+            w.Clock.advance(5);
+            w->TimerAutoSaveTimer();
+            w.W.reset();
+            EXPECT_EQ(readFile(file), d.bytes) << "never written over without the user's word";
+        }
+        {
+            SCOPED_TRACE("recovered as an autosave");
+            TemporaryHome home;
+            QDir(home.path()).mkpath("korvel");
+            writeBytes(dataPath(home, "autosave_7.tmp"), d.bytes);
+            Window w;
+            EXPECT_EQ(w->project.PathList->count(), d.readable);
+            EXPECT_TRUE(w->project.PathList->FIsChanged);
+            const QStringList kept = dataFiles(home, "autosave_7.tmp.*.bak");
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), d.bytes) << "byte for byte";
+            ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1)
+                << w->session.FPendingStartupErrors.join("|").toStdString();
+            EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(dataPath(home, "") + kept.first()));
+        }
+    }
+}
+
+// "Save automatically" writes into the project file; when its folder refuses
+// that, the drawing goes to this copy's autosave file in the data folder
+// (which the next start recovers), and the status line says where.
+TEST(ProjectSweep, AnAutosaveTheProjectFolderRefusesGoesToTheDataFolder) {
+    TemporaryHome home;
+    const QString folder = home.path() + "/projects";
+    QDir().mkpath(folder);
+    const QString file = folder + "/card holder.kvc";
+    writeBytes(file, projectBytes(cardHolderJson()));
+    const QByteArray before = readFile(file);
+    Window w;
+    loadThroughWindow(w, file);
+    ASSERT_EQ(w->project.FFilename, file);
+    w->interfaceSettings.FOptions->FUseAutoSave = true;
+    addLine(*w, {0, -10}, {20, -10});
+    addLine(*w, {0, -20}, {20, -20});
+    addLine(*w, {0, -30}, {20, -30});
+    const int shapes = w->project.PathList->count();
+    QFile::setPermissions(file, QFile::ReadOwner);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    {
+        ObeyFilePermissions obey;
+        w.Clock.advance(5);
+        w->TimerAutoSaveTimer();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(readFile(file), before) << "the refused file is as it was";
+    const QString autosave = w->getAutosaveFileName();
+    ASSERT_TRUE(QFileInfo::exists(autosave)) << w->ui.lblStatus->text().toStdString();
+    EXPECT_TRUE(w->ui.lblStatus->text().contains(autosave)) << w->ui.lblStatus->text().toStdString();
+    EXPECT_TRUE(w->project.PathList->FIsChanged) << "still not saved where the user wants it";
+    // What a start after a kill finds there: the drawing with the new lines.
+    {
+        TShapeList doc(nullptr, QStringLiteral("en"));
+        TIntersections intersections;
+        TProjectReadContext context;
+        readProjectFile(autosave, doc, intersections, context);
+        EXPECT_EQ(doc.count(), shapes);
+        clearIntersectionList(intersections);
     }
 }

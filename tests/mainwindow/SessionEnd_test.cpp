@@ -8,6 +8,7 @@
 // process, so the window that receives the signal runs in a child process:
 // this test executable started again on the disabled test below.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uSessionEndReport.h"
 
 #include "ChildProgram.h"
 #include "common/TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -126,7 +128,22 @@ TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
         }
         EXPECT_TRUE(message.startsWith("When Korvel last ended at the request of the system")) << message.toStdString();
         EXPECT_TRUE(message.contains("kv_options.ini")) << message.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(data + "/last_end_problems.txt")) << "shown once";
+        // A start that ended before its message was shown leaves the note; the
+        // next one shows it, and once its message is closed the note goes.
+        const QStringList notes = {sessionEndReportPath(data), fallbackSessionEndReportPath(data)};
+        auto anyNote = [&notes] {
+            return std::any_of(notes.begin(), notes.end(), [](const QString& p) { return QFileInfo::exists(p); });
+        };
+        EXPECT_TRUE(anyNote()) << "kept until its message has been seen";
+        {
+            TfrmKorv shown;
+            QStringList seen;
+            shown.FProjectDialogs.ShowError = [&seen](const QString& text) { seen << text; };
+            QApplication::processEvents();
+            ASSERT_EQ(seen.size(), 1) << seen.join("|").toStdString();
+            EXPECT_EQ(seen.first(), message);
+        }
+        EXPECT_FALSE(anyNote()) << "shown once";
         if (!readOnlyFolder) {
             EXPECT_EQ(recovered, 3) << "the drawing was autosaved";
             continue;
@@ -137,6 +154,8 @@ TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
         EXPECT_GE(message.indexOf("Permission denied", at), 0) << message.toStdString();
         const qsizetype from = message.indexOf("written to ", at) + 11;
         const QString rescued = message.mid(from, message.indexOf(" instead", from) - from);
+        // Where a restart keeps it: the user's state folder, not the system's temporary folder.
+        EXPECT_TRUE(rescued.startsWith(home.path() + "/.local/state/korvel/")) << rescued.toStdString();
         {
             TfrmKorv fromRescue({rescued});
             EXPECT_EQ(fromRescue.project.PathList->count(), 3) << rescued.toStdString();

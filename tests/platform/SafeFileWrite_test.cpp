@@ -1,6 +1,7 @@
 // Shared per-user files: a merge under a lock, a refusal that leaves the file,
 // and an unreadable file moved aside instead of being written over.
 #include "platform/SafeFileWrite.h"
+#include "platform/LockFiles.h"
 
 #include "common/TestFiles.h"
 #include "common/TestSupport.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -214,4 +218,55 @@ TEST(SharedFile, AReadOnlyFileSystemIsNamedAsSuch) {
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("reason Read-only file system")) << out.toStdString();
     EXPECT_EQ(readFile(folder + "/kv_options.ini"), QByteArray("old"));
+}
+
+// A save killed before its commit leaves "<name>.XXXXXX" beside the file; the
+// next save of that file removes such leftovers once they are too old to
+// belong to a save still under way, and nothing else.
+TEST(SafeFileWrite, LeftoversOfKilledSavesGoWithTheNextSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bag.kvc");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-kStaleSaveLeftoverSeconds - 60);
+    const QStringList leftovers = {"bag.kvc.Ab3xYz", "bag.kvc.000000"};
+    const QStringList others = {"bag.kvc.fresh1", "bag.kvc.lock", "bag.kvc.20261218-101010.bak", "bag.kvc.ab-def",
+                                "other.kvc.Ab3xYz"};
+    for (const QString& name : leftovers + others) writeFile(dir.filePath(name), "x");
+    for (const QString& name : leftovers + QStringList{"bag.kvc.lock", "bag.kvc.ab-def", "other.kvc.Ab3xYz"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(writeFileReplacing(path, QByteArray("the project")));
+    QStringList expected = others;
+    expected << "bag.kvc";
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+// While the program ends on a signal, every lock held by another copy is
+// waited for within one budget, not five seconds each.
+TEST(SharedFile, LockWaitsShareOneBudgetOnceLimited) {
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<TLockFile>> otherCopy;
+    for (const char* name : {"a.ini", "b.ini", "c.ini", "d.ini"}) {
+        otherCopy.push_back(std::make_unique<TLockFile>(dir.filePath(name) + ".lock"));
+        ASSERT_TRUE(otherCopy.back()->tryLock());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    limitSharedFileLockWaits(300);
+    for (const char* name : {"a.ini", "b.ini", "c.ini", "d.ini"}) {
+        QString error;
+        EXPECT_FALSE(updateSharedFile(
+            dir.filePath(name), [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("x"); }, &error));
+        EXPECT_TRUE(error.contains("another running copy")) << error.toStdString();
+    }
+    const qint64 waited = clock.elapsed();
+    limitSharedFileLockWaits(-1);
+    // Four waits of the default five seconds would be twenty.
+    EXPECT_LT(waited, 5000);
+    // Lifted again: a free lock is taken as ever.
+    otherCopy.clear();
+    EXPECT_TRUE(updateSharedFile(
+        dir.filePath("a.ini"), [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("x"); }));
 }
