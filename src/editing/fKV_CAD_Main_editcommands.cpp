@@ -11,6 +11,8 @@
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
 #include "geometry/uCornerRounding.h"
+#include "geometry/uGeometryToolState.h"
+#include "geometry/uIntersectionGrowth.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -42,11 +44,17 @@ TEditContext TfrmKorv::editContext() {
 // currentMandalaSettings, currentMandalaJoin: with mandala mode (fKV_CAD_Main_mandala.cpp).
 
 void TfrmKorv::recalcAllIntersectionsStep() {
-    // The whole list computed afresh, as the recalculation button does.
+    // The whole list computed afresh by the upkeep's own rule, so that what
+    // it finds is what editing keeps.
+    TIntersectionRefusal refusal;
     {
         TBusyCursor busy;
-        recalcAllIntersections(*project.PathList, *project.FIntersections);
+        TIntersectionUpkeepState upkeep;
+        upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+        upkeep.IsBezierEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
+        refusal = recalcDocumentIntersections(*project.PathList, *project.FIntersections, upkeep);
     }
+    if (refusal.Refused) showProjectError(intersectionRefusalText(refusal));
     canvas.FShow_intersections = true;
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11250"));

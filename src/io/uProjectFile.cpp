@@ -117,10 +117,10 @@ class ProjectReader {
 public:
     // built: the shape records built ahead from the text (with the context's style), or none.
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
-                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes,
+                  const QString& projectFileName, TProjectReadResult& result, std::size_t /*bytes*/,
                   std::vector<TBuiltShape>* built = nullptr)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)),
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState),
           FBuiltAhead(built) {}
 
     // The shape records come from `text`; root() holds the rest.
@@ -152,6 +152,7 @@ public:
         FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
         for (const TKV_Path* s : FUpkeep.leftOut()) FResult.CrossingsLeftOut.push_back(s->FID);
+        FResult.CrossingsRefusal = FUpkeep.refusal();
     }
 
 private:
@@ -424,32 +425,6 @@ void afterRead(TShapeList& document) {
 }
 
 } // namespace
-
-TIntersectionBudget readIntersectionBudget(std::size_t bytes) {
-    const double size = double(bytes);
-    return {std::max(kMinReadIntersections, std::size_t(size * kReadIntersectionsPerByte)),
-            std::max(kMinReadPairWork, size * kReadPairWorkPerByte)};
-}
-
-QString crossingsLeftOutText(std::vector<int> ids) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    constexpr int kMaxRanges = 40;
-    QStringList ranges;
-    std::size_t i = 0;
-    while (i < ids.size() && ranges.size() < kMaxRanges) {
-        std::size_t j = i;
-        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
-        ranges << (j == i ? QString::number(ids[i]) : QStringLiteral("%1-%2").arg(ids[i]).arg(ids[j]));
-        i = j + 1;
-    }
-    if (i < ids.size()) ranges << QStringLiteral("...");
-    return QStringLiteral("The crossings of %1 shapes were not worked out: they lie on one another too densely to be "
-                          "checked while the file opens, so their intersection markers are missing (shape ids %2). "
-                          "Recalc Intersections works them out.")
-        .arg(ids.size())
-        .arg(ranges.join(QStringLiteral(", ")));
-}
 
 // ---- Writing -------------------------------------------------------------------------
 
