@@ -35,6 +35,7 @@ TEditContext TfrmKorv::editContext() {
     c.Document = project.PathList.get();
     c.Intersections = project.FIntersections.get();
     c.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
+    c.UpkeepState.Deferred = &dragging.FDeferredUpkeep;
     c.MandalaMode = mandala.FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
     c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
@@ -46,13 +47,11 @@ TEditContext TfrmKorv::editContext() {
 void TfrmKorv::recalcAllIntersectionsStep() {
     // The whole list computed afresh by the upkeep's own rule, so that what
     // it finds is what editing keeps.
+    // Shapes on the move get theirs again where the move ends.
     TIntersectionRefusal refusal;
     {
         TBusyCursor busy;
-        TIntersectionUpkeepState upkeep;
-        upkeep.IsShapeDragging = dragging.FIsShapeDragging;
-        upkeep.IsBezierEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
-        refusal = recalcDocumentIntersections(*project.PathList, *project.FIntersections, upkeep);
+        refusal = recalcDocumentIntersections(*project.PathList, *project.FIntersections);
     }
     if (refusal.Refused) showProjectError(intersectionRefusalText(refusal));
     canvas.FShow_intersections = true;

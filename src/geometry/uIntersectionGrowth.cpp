@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr double kGridMargin = kPartnerBoxMargin + 0.3;
 // A box over more cells than this (or not finite) is kept apart and tried
 // with every shape; a search over more cells walks every indexed shape.
 constexpr double kMaxCellsPerBox = 256.0;
+// Fewer added shapes than this are taken one by one.
+constexpr std::size_t kFewShapes = 48;
 // More threads than this gain nothing.
 constexpr unsigned kMaxGrowthThreads = 16;
 // A true ellipse is met by a root search of a few hundred curve evaluations.
@@ -69,7 +72,8 @@ bool circlesCannotMeet(const TKV_Path& a, const TKV_Path& b) {
     if (aCircle && bCircle) {
         const double d = std::hypot(ax - bx, ay - by);
         // Float coordinates carry about 1e-7 of their size.
-        const double gap = kCannotMeetGap + 1e-5 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) + ar + br);
+        const double gap = kCannotMeetGap + 1e-3 * (ar + br) +
+                           1e-5 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) + ar + br);
         return d > ar + br + gap || d < std::fabs(ar - br) - gap;
     }
     const TKV_Path& line = aCircle ? b : a;
@@ -78,8 +82,12 @@ bool circlesCannotMeet(const TKV_Path& a, const TKV_Path& b) {
     const double px = double(line.FStartPt.X) - cx, py = double(line.FStartPt.Y) - cy;
     const double qx = double(line.FEndPt.X) - cx, qy = double(line.FEndPt.Y) - cy;
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(qx) || !std::isfinite(qy)) return false;
-    const double gap = kCannotMeetGap + 1e-5 * (std::fabs(cx) + std::fabs(cy) + r + std::fabs(px) + std::fabs(py) +
-                                                std::fabs(qx) + std::fabs(qy));
+    // The finder takes a segment's points up to 0.8 % of its length beyond
+    // its ends, and a touch within 0.05 % of r^2: more than room enough here.
+    const double length = std::hypot(qx - px, qy - py);
+    const double gap = kCannotMeetGap + 0.01 * length + 1e-3 * r +
+                       1e-5 * (std::fabs(cx) + std::fabs(cy) + r + std::fabs(px) + std::fabs(py) + std::fabs(qx) +
+                               std::fabs(qy));
     // Wholly inside the circle, away from it.
     if (std::hypot(px, py) < r - gap && std::hypot(qx, qy) < r - gap) return true;
     // The segment's nearest point to the centre lies outside, away from it.
@@ -99,6 +107,12 @@ TIntersectionGrowth::TIntersectionGrowth(const TShapeList& document, TIntersecti
 TIntersectionGrowth::TIntersectionGrowth(const TShapeList& document, TIntersections& target,
                                          const TIntersectionUpkeepState& state, TFromEmpty)
     : FDocument(document), FTarget(target), FState(state) {}
+
+TIntersectionGrowth::TIntersectionGrowth(const TShapeList& document, TIntersections& target,
+                                         const TIntersectionUpkeepState& state, const std::vector<TKV_Path*>& partners)
+    : FDocument(document), FTarget(target), FState(state) {
+    for (TKV_Path* s : partners) index(*s);
+}
 
 bool TIntersectionGrowth::cellRange(const TRectF& box, double margin, CellRange& range) {
     const double l = std::floor((double(box.Left) - margin) / kGridCell);
@@ -156,6 +170,8 @@ void TIntersectionGrowth::candidatesOf(int seq, const TRectF& box, std::vector<i
 }
 
 void TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
+    if ((FState.IsShapeDragging || FState.IsBezierEditing) && FState.Deferred && !takesNoIntersections(shape))
+        FState.Deferred->push_back(shape.FID);
     if (!FState.IsShapeDragging && !FState.IsBezierEditing && !takesNoIntersections(shape)) {
         const TRectF box1 = shape.getBoundary(false).normalized();
         const bool shapeIndependent = FDocument.GetIsIndependentLayer(shape.FLayerID);
@@ -247,10 +263,16 @@ bool TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
     FRefusal = {};
     FLeftOut.clear();
     if (FState.IsShapeDragging || FState.IsBezierEditing) {
-        for (TKV_Path* s : shapes) index(*s);
+        for (TKV_Path* s : shapes) shapeAdded(*s);
         return true;
     }
     if (threads == 0) threads = threadCount();
+    // A few shapes (a drag's end, a small paste) are cheaper one by one
+    // against the grid of all the others than grouped with all of them.
+    if (shapes.size() < kFewShapes) {
+        for (TKV_Path* s : shapes) shapeAdded(*s);
+        return true;
+    }
 
     // Every box first (each shape's own, on all threads), then the contents.
     const std::size_t oldCount = FShapes.size();
@@ -342,6 +364,13 @@ bool TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
         return count;
     };
 
+    std::vector<int> active;
+    std::vector<char> isActive(groups.size(), 0);
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].Members.back() >= int(oldCount)) {
+            active.push_back(int(g));
+            isActive[g] = 1;
+        }
     // Each group against the groups filed before it (and against itself),
     // both ways round where both have members after the other's first: the
     // records of one pair of each, counted for every pair of members.
@@ -396,7 +425,10 @@ bool TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
             const std::size_t records = count * pairs;
             return recordsCounted.fetch_add(records) + records <= kMaxIntersectionRecords;
         };
-        for (std::size_t g; !stop && (g = nextGroup++) < groups.size();) {
+        // Only groups with a new member make records; a pair of two such
+        // groups is worked out from the one filed later.
+        for (std::size_t k; !stop && (k = nextGroup++) < active.size();) {
+            const std::size_t g = std::size_t(active[k]);
             const TGroup& G = groups[g];
             if (G.Members.size() > 1 && !work(int(g), int(g))) {
                 stop = true;
@@ -405,8 +437,9 @@ bool TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
             ++query;
             candidates.clear();
             auto take = [&](int other) {
-                if (std::size_t(other) >= g || seen[std::size_t(other)] == query) return;
+                if (std::size_t(other) == g || seen[std::size_t(other)] == query) return;
                 seen[std::size_t(other)] = query;
+                if (isActive[std::size_t(other)] && std::size_t(other) > g) return;
                 candidates.push_back(other);
             };
             CellRange range;
@@ -419,7 +452,7 @@ bool TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
                     }
                 for (int other : large) take(other);
             } else {
-                for (int other = 0; other < int(g); ++other) candidates.push_back(other);
+                for (int other = 0; other < int(groups.size()); ++other) take(other);
             }
             // Walking the candidates is work too (a heap of distinct shapes meets every other).
             if (workCounted.fetch_add(0.05 * double(candidates.size())) > kMaxIntersectionPairWork) {
@@ -430,9 +463,8 @@ bool TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
                 if (stop) break;
                 const TGroup& O = groups[std::size_t(other)];
                 if (boxesApart(G.Box, O.Box)) continue;
-                // This group's first member comes after the other's: it is the later one of some pair.
-                if (!work(int(g), other) ||
-                    (O.Members.back() > G.Members.front() && !work(other, int(g)))) {
+                // Each way round that has a pair (work counts none for the other).
+                if (!work(int(g), other) || !work(other, int(g))) {
                     stop = true;
                     break;
                 }
@@ -492,6 +524,32 @@ TIntersectionRefusal recalcDocumentIntersections(const TShapeList& document, TIn
     // Every shape is new here: grown from an empty index.
     TIntersectionGrowth growth(document, list, state, TIntersectionGrowth::TFromEmpty{});
     growth.shapesAdded(std::vector<TKV_Path*>(document.begin(), document.end()), threads);
+    return growth.refusal();
+}
+
+TIntersectionRefusal recalcIntersectionsOfShapes(const TShapeList& document, TIntersections& list,
+                                                 const std::vector<TKV_Path*>& shapes,
+                                                 const TIntersectionUpkeepState& state, unsigned threads) {
+    const std::unordered_set<const TKV_Path*> wanted(shapes.begin(), shapes.end());
+    std::unordered_set<const TKV_Path*> changing;
+    std::vector<TKV_Path*> others;
+    std::vector<TKV_Path*> inOrder;
+    others.reserve(std::size_t(document.count()));
+    for (TKV_Path* s : document) {
+        if (wanted.count(s)) {
+            inOrder.push_back(s);
+            changing.insert(s);
+        } else {
+            others.push_back(s);
+        }
+    }
+    if (inOrder.empty()) return {};
+    if (std::any_of(inOrder.begin(), inOrder.end(), [&list](const TKV_Path* s) { return list.recordCountOf(s) > 0; }))
+        list.removeIf([&changing](const TIntersection& r) {
+            return changing.count(r.FPath1) != 0 || changing.count(r.FPath2) != 0;
+        });
+    TIntersectionGrowth growth(document, list, state, others);
+    growth.shapesAdded(inOrder, threads);
     return growth.refusal();
 }
 

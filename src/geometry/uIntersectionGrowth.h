@@ -49,6 +49,9 @@ public:
     struct TFromEmpty {};
     TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state,
                         TFromEmpty);
+    // Only the given shapes of the document are partners (the others are about to be added).
+    TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state,
+                        const std::vector<TKV_Path*>& partners);
     // shape has just been appended to the document: its records with every
     // shape before it, unbounded (a shape meets at most every other).
     // Cost: O(c log c) in the shapes filed in the cells the box covers (at most 256
@@ -102,6 +105,19 @@ private:
 // the refusal says why.
 // Cost: that of TIntersectionGrowth::shapesAdded for the whole document.
 TIntersectionRefusal recalcDocumentIntersections(const TShapeList& document, TIntersections& list,
+                                                 const TIntersectionUpkeepState& state = {}, unsigned threads = 0);
+
+// The records of these shapes (changed, moved or pasted together) made
+// anew: theirs are removed in one pass, then each gets its records with
+// every shape outside the list and with those of the list before it in
+// document order, as removing and computing each in turn would give (the
+// same pairs and points, in another order). Past the bounds of
+// TIntersectionGrowth the shapes are left without records and the refusal
+// says why.
+// Cost: O(r) for the removal, O(n) to file the other shapes, then as
+// TIntersectionGrowth::shapesAdded for the list.
+TIntersectionRefusal recalcIntersectionsOfShapes(const TShapeList& document, TIntersections& list,
+                                                 const std::vector<TKV_Path*>& shapes,
                                                  const TIntersectionUpkeepState& state = {}, unsigned threads = 0);
 
 // The message for a refusal: how many points the shapes meet at, or that

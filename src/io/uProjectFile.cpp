@@ -181,6 +181,8 @@ private:
     void readLayers(const TJson& root) {
         const TJson* layers = jsonio::findMember(root, "layers");
         if (!layers || !layers->is_array()) return;
+        FLayerIds.clear();
+        for (int id : FDoc.Layers()) FLayerIds.insert(id);
         for (std::size_t i = 0; i < layers->size(); ++i) {
             readOrSkip("layer", i, [&] {
                 const TJson& element = (*layers)[i];
@@ -189,8 +191,7 @@ private:
                                    jsonio::readBool(element, "chk"), jsonio::readOptionalBool(element, "indp")};
                 // A repeated id gets a new one once every id is known (finishIds);
                 // the shapes on that id stay with the first layer that had it.
-                const auto& order = FDoc.Layers();
-                if (std::find(order.begin(), order.end(), id) != order.end()) {
+                if (!FLayerIds.insert(id).second) {
                     FRepeatedLayers.push_back(std::move(layer));
                     return;
                 }
@@ -240,7 +241,8 @@ private:
         std::unique_ptr<TKV_Path> shape = std::move(record.Shape);
         shape->FPrickingIron = std::move(iron);
         FResult.ValuesBounded += record.ValuesBounded;
-        if (rebuildEmptyTextOutline(*shape)) ++FResult.TextOutlinesMade;
+        if (rebuildEmptyTextOutline(*shape, &FTextOutlines)) ++FResult.TextOutlinesMade;
+        FResult.TextOutlinesLeftOut = FTextOutlines.LeftOut;
 
         if (shape->FPalletIndex < 0) {
             const int index = FContext.Pallets ? paletteIndexOf(*FContext.Pallets, getPaletteOfShape(*FContext.Pallets, *shape)) : -1;
@@ -414,6 +416,9 @@ private:
     std::vector<TLayerRecord> FRepeatedLayers;
     bool FIdsFinished = false;
     std::vector<TBuiltShape>* FBuiltAhead;
+    std::unordered_set<int> FLayerIds;  // the layer ids read so far
+    // What outlining the texts stored without one may cost this read.
+    TTextOutlineBudget FTextOutlines;
 };
 
 // The repairs every completed read (a project or the empty document of a

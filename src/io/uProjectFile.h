@@ -191,6 +191,7 @@ struct TProjectReadResult {
     int MandalasRenumbered = 0;     // mandala ids too large given new ones
     int ValuesBounded = 0;          // palette indices and mandala section counts out of range
     int TextOutlinesMade = 0;       // texts stored without an outline given theirs
+    int TextOutlinesLeftOut = 0;    // of those, texts past the read's outline budget, left without one
     int LinesDropped = 0;           // lines of zero length left out
     int EllipsesConverted = 0;      // ovals replaced by four Bezier curves each
     int HolesMovedToOrigin = 0;     // stitching holes far off the drawing

@@ -344,7 +344,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     context.CurrentDash = newShapeStyle.FCurrentDash;
     context.Pallets = &newShapeStyle.FPalletList;
     context.PrickingIronGroups = &project.FPrickingIronGroups;
-    context.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
+    // The shapes read are no shapes being dragged: they get their records now.
     context.FirstBackdropTopLeft = TPointF(-canvas.FOffset.X / canvas.FScale.X, -canvas.FOffset.Y / canvas.FScale.Y);
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
@@ -424,6 +424,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     }
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    upkeep.Deferred = &dragging.FDeferredUpkeep;
     rebuildStaleBezierPaths(*project.PathList, *project.FIntersections, upkeep);
     refreshLintWarnings();
     repaintCanvas();
