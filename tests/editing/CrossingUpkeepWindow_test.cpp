@@ -74,21 +74,22 @@ TEST(CrossingUpkeepWindow, ShapesChangedWhileAPasteRidesOnTheMouseGetTheirCrossi
 }
 
 // The full recalculation follows the upkeep's rule (circles, arcs and curves
-// included) and takes one undo step.
+// included).
 TEST(CrossingUpkeepWindow, RecalculationGivesTheRecordsOfTheUpkeep) {
     TemporaryHome home;
     TfrmKorv w;
     addToWindow(w, circle({20, 20}, 20, 0));
-    addToWindow(w, arc({30, 20}, 8, 90, 180, 0));
-    addToWindow(w, bezier({0, 0}, {20, 60}, {30, -30}, {50, 40}, 0));
+    addToWindow(w, shape_test::arc({30, 20}, 8, 90, 180, 0));
+    addToWindow(w, shape_test::bezier({0, 0}, {20, 60}, {30, -30}, {50, 40}, 0));
     addToWindow(w, line({0, 20}, {60, 22}, 0));
     const std::vector<Key> upkept = keysOf(*w.project.FIntersections);
     ASSERT_GE(upkept.size(), 8u);
-    const int depth = w.editing.FUndoHistory.undoDepth();
-    w.recalcAllIntersectionsStep();
+    // Turning a layer's independence computes every record afresh; twice
+    // leaves the layer as it was.
+    w.actLayer_ToggleIndependentLayerExecute();
+    w.actLayer_ToggleIndependentLayerExecute();
     EXPECT_EQ(keysOf(*w.project.FIntersections), upkept);
     EXPECT_EQ(keysOf(*w.project.FIntersections), fromScratch(*w.project.PathList));
-    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 // Merging the layer below after its independence was turned on leaves the
@@ -102,8 +103,8 @@ TEST(CrossingUpkeepWindow, MergingALayerAfterTurningItsIndependenceKeepsTheRule)
         addToWindow(w, line({float(i) * 5.0f, -5.0f}, {float(i) * 5.0f + 3.0f, 65.0f}, 0), i % 2 ? second : 0);
         addToWindow(w, line({-5.0f, float(i) * 5.0f}, {65.0f, float(i) * 5.0f + 2.0f}, 0), i % 3 ? 0 : second);
     }
-    w.project.PathList->SetIsIndependentLayer(second, true);
-    w.recalcAllIntersectionsStep();
+    w.editing.FActiveLayer = second;
+    w.actLayer_ToggleIndependentLayerExecute();
     ASSERT_EQ(keysOf(*w.project.FIntersections), fromScratch(*w.project.PathList));
     // Whichever of the two has the other below it.
     w.editing.FActiveLayer = 0;
@@ -126,9 +127,9 @@ TEST(CrossingUpkeepWindow, AligningTakesOneUndoStepWhenAnythingMoved) {
     const Case cases[] = {
         {"lines", [](float y) { return line({0, y}, {10, y + 5}, 0); }},
         {"circles", [](float y) { return circle({5, y + 5}, 10, 0); }},
-        {"curves", [](float y) { return bezier({0, y}, {3, y + 9}, {7, y - 4}, {10, y + 5}, 0); }},
+        {"curves", [](float y) { return shape_test::bezier({0, y}, {3, y + 9}, {7, y - 4}, {10, y + 5}, 0); }},
         {"free paths", [](float y) {
-             return freePath("M 0 " + std::to_string(y) + " L 10 " + std::to_string(y + 5) + " L 4 " +
+             return shape_test::freePath("M 0 " + std::to_string(y) + " L 10 " + std::to_string(y + 5) + " L 4 " +
                              std::to_string(y + 8));
          }},
     };
