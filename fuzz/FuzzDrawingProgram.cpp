@@ -55,7 +55,7 @@ void grow(TShapeList& doc, const std::uint8_t* data, std::size_t size) {
         std::array<std::uint8_t, 8> r{};
         std::copy_n(data + at, std::min<std::size_t>(8, size - at), r.begin());
         const TPointF p{across(r[1]), down(r[2])}, q{across(r[3]), down(r[4])};
-        switch (r[0] % 6) {
+        switch (r[0] % 9) {
         case 0: {
             auto s = newShape(doc, r[5]);
             s->drawLinePath(p, q == p ? q + TPointF(1.0f, 0.0f) : q);
@@ -81,9 +81,50 @@ void grow(TShapeList& doc, const std::uint8_t* data, std::size_t size) {
             break;
         }
         case 3: {
+            // A circle, or an oval when byte 6 is odd.
             auto s = newShape(doc, r[3]);
             const float d = 1.0f + float(r[4]) / 2.0f;
-            s->drawEllipsePath(p, d, d);
+            s->drawEllipsePath(p, d, r[6] % 2 ? 1.0f + float(r[6]) / 2.0f : d);
+            add(std::move(s));
+            break;
+        }
+        case 6: {
+            // Rings: concentric circles, as many as bytes 1..2 say, byte 5 apart in 1/64 mm (0: one on another).
+            const int count = countOf(r[1], r[2]);
+            const TPointF centre{across(r[3]), down(r[4])};
+            for (int k = 1; k <= count && doc.count() < kMaxProgramShapes; ++k) {
+                auto s = newShape(doc, k);
+                const float d = 1.0f + 2.0f * float(k) * float(r[5]) / 64.0f;
+                s->drawEllipsePath(centre, d, d);
+                add(std::move(s));
+            }
+            break;
+        }
+        case 7: {
+            // Texts stored without an outline (as other writers store them): as
+            // many as byte 1 says, each as long as bytes 5..6 say.
+            const int count = 1 + r[1] % 64;
+            const int length = 1 + ((int(r[5]) << 8 | r[6]) % 60000);
+            for (int k = 0; k < count && doc.count() < kMaxProgramShapes; ++k) {
+                auto s = newShape(doc, k);
+                s->FShapeType = ShapeTypes::Text;
+                s->FText = QString(length, QChar(u'A' + (k + r[7]) % 26));
+                s->FStartPt = p + TPointF(0.0f, 5.0f * float(k));
+                s->FFontSize = 2.0f + float(r[7] % 32);
+                add(std::move(s));
+            }
+            break;
+        }
+        case 8: {
+            // A long zigzag free path: bytes 1..2 times 4 teeth, byte 5 high, byte 6 wide (in 1/16 mm).
+            auto s = newShape(doc, r[7]);
+            s->FShapeType = ShapeTypes::Other;
+            const int teeth = 4 * countOf(r[1], r[2]);
+            const float high = 0.1f + float(r[5]) / 4.0f, wide = (1.0f + float(r[6])) / 16.0f;
+            s->FData.moveTo(p);
+            for (int k = 1; k <= teeth; ++k)
+                s->FData.lineTo(p + TPointF(wide * float(k), k % 2 ? high : 0.0f));
+            s->resetBoundary();
             add(std::move(s));
             break;
         }
@@ -97,7 +138,7 @@ void grow(TShapeList& doc, const std::uint8_t* data, std::size_t size) {
                 add(movedCopy(doc, *original, shift * float(k), turn * float(k), original->FStartPt));
             break;
         }
-        default: {
+        case 5: {
             const int count = countOf(r[1], r[2]);
             const TPointF centre{across(r[3]), down(r[4])};
             const float half = 1.0f + float(r[5]) / 4.0f;
@@ -110,6 +151,8 @@ void grow(TShapeList& doc, const std::uint8_t* data, std::size_t size) {
             }
             break;
         }
+        default:
+            break;
         }
     }
 }

@@ -56,14 +56,20 @@ std::string pictureIdentity(const TKV_Catalog& leather) {
 
 QByteArray bytesOfText(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
+thread_local catalogimage::TDecodeBudgetScope* currentDecodeBudget = nullptr;
+
 QImage decodeWith(QImageReader& reader) {
     static const QList<QByteArray> kFormats{"png", "jpeg", "bmp", "gif"};
     reader.setAutoTransform(false);
     // Megabytes; bounds what one picture may allocate while decoding.
     reader.setAllocationLimit(static_cast<int>(catalogimage::kMaxDecodedBytes / (1024 * 1024)));
     if (!kFormats.contains(reader.format().toLower())) return {};
+    // The size from the picture's header, before anything is decoded.
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > catalogimage::kMaxSide || size.height() > catalogimage::kMaxSide) return {};
+    const qint64 bytes = qint64(size.width()) * qint64(size.height()) * 4;
+    if (bytes > catalogimage::kMaxDecodedBytes) return {};
+    if (catalogimage::TDecodeBudgetScope* budget = currentDecodeBudget; budget && !budget->take(bytes)) return {};
     QImage image;
     if (!reader.read(&image)) return {};
     return image;
@@ -87,6 +93,18 @@ QImage loadPictureFile(const QString& fileName) {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     return decodeWith(reader);
+}
+
+TDecodeBudgetScope::TDecodeBudgetScope(qint64 bytes) : FBytesLeft(bytes), FOuter(currentDecodeBudget) {
+    currentDecodeBudget = this;
+}
+
+TDecodeBudgetScope::~TDecodeBudgetScope() { currentDecodeBudget = FOuter; }
+
+bool TDecodeBudgetScope::take(qint64 bytes) {
+    if (bytes > FBytesLeft) return false;
+    FBytesLeft -= bytes;
+    return true;
 }
 
 } // namespace catalogimage
@@ -484,8 +502,12 @@ TCatalogSaveResult TKV_CatalogDict::saveShops(const QString& folder, const QStri
     }
     const QDir dir(folder);
     QStringList names;
+    QSet<QString> named;  // hashed, so that many shops cost one look-up each
     for (const auto& shop : FShops) {
-        if (!names.contains(shop->getFileName())) names << shop->getFileName();
+        if (const QString name = shop->getFileName(); !named.contains(name)) {
+            named.insert(name);
+            names << name;
+        }
         if (!shop->FIsModified) continue;
         const QString fileName = dir.filePath(shop->getFileName());
         const TJson compare = shop->comparisonJson();
@@ -632,6 +654,7 @@ bool TKV_CatalogDict::loadShops(const QString& folder, QStringList* problems,
 bool TKV_CatalogDict::loadShop(const QString& fileName, QStringList* problems,
                                std::vector<TUnreadableFile>* unreadable) {
     if (!QFileInfo(fileName).isFile()) return false;
+    const catalogimage::TDecodeBudgetScope pictures(catalogimage::kMaxDecodedBytesPerFile);
     // One line in problems and one note per file that is moved aside.
     auto setAside = [&](const QString& reason) {
         if (problems) *problems << QStringLiteral("%1: %2").arg(fileName, reason);
@@ -731,8 +754,12 @@ TCatalogLoadResult loadCatalogShops(TKV_CatalogDict& catalog, const QString& cat
     }
     // The index as read: what the shops' order was before anything changed here.
     QStringList names;
+    QSet<QString> named;
     for (const auto& shop : catalog.FShops)
-        if (!names.contains(shop->getFileName())) names << shop->getFileName();
+        if (const QString name = shop->getFileName(); !named.contains(name)) {
+            named.insert(name);
+            names << name;
+        }
     if (v2Written) catalog.FSavedIndex = names;
     if (!result.Loaded) return result;
 

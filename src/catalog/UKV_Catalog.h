@@ -46,6 +46,25 @@ inline constexpr qint64 kMaxDecodedBytes = 512LL * 1024 * 1024;
 QImage decodePicture(const QByteArray& bytes);
 // The same for a file.
 QImage loadPictureFile(const QString& fileName);
+// What the pictures of one catalog file may take decoded, together: a file
+// of thousands of leathers each with the largest picture would otherwise
+// decode for a minute. Pictures past it keep their stored form undecoded.
+inline constexpr qint64 kMaxDecodedBytesPerFile = 256LL * 1024 * 1024;
+// While one lives (on this thread), the pictures decoded share its budget.
+class TDecodeBudgetScope {
+public:
+    explicit TDecodeBudgetScope(qint64 bytes);
+    ~TDecodeBudgetScope();
+    TDecodeBudgetScope(const TDecodeBudgetScope&) = delete;
+    TDecodeBudgetScope& operator=(const TDecodeBudgetScope&) = delete;
+    qint64 bytesLeft() const { return FBytesLeft; }
+    // Takes a picture's bytes from the budget; false (nothing taken) when they do not fit.
+    bool take(qint64 bytes);
+
+private:
+    qint64 FBytesLeft;
+    TDecodeBudgetScope* FOuter;
+};
 } // namespace catalogimage
 
 // One leather.

@@ -344,6 +344,7 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
     const TJson* distance = mcpreq::member(*body, "distanceMm");
     if (!distance) return mcpErrorReply("distanceMm is required");
     const float d = mcpreq::mmValue(*distance, "member \"distanceMm\"");
+    if (!isOffsetDistance(d)) throw EMCPRequestError("member \"distanceMm\" must be at least 0.01 mm");
     const TJson* direction = mcpreq::member(*body, "directionPoint");
     if (!direction) return mcpErrorReply("directionPoint is required");
     const TPointF p = mcpreq::requirePoint(*direction, "member \"directionPoint\"");
@@ -429,6 +430,7 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
     const std::vector<int> ids = readIdArray(*idsMember, "member \"shapeIds\"");
     const TPointF p = mcpreq::requirePoint(*direction, "member \"directionPoint\"");
     const float d = mcpreq::mmValue(*distance, "member \"distanceMm\"");
+    if (!isOffsetDistance(d)) throw EMCPRequestError("member \"distanceMm\" must be at least 0.01 mm");
     bool closed = false;
     if (const TJson* c = mcpreq::member(*body, "closed")) {
         if (!c->is_boolean()) throw EMCPRequestError("member \"closed\" must be a boolean");

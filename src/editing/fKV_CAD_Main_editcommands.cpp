@@ -11,6 +11,8 @@
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
 #include "geometry/uCornerRounding.h"
+#include "geometry/uGeometryToolState.h"
+#include "geometry/uIntersectionGrowth.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -33,6 +35,7 @@ TEditContext TfrmKorv::editContext() {
     c.Document = project.PathList.get();
     c.Intersections = project.FIntersections.get();
     c.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
+    c.UpkeepState.Deferred = &dragging.FDeferredUpkeep;
     c.MandalaMode = mandala.FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
     c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
@@ -42,11 +45,15 @@ TEditContext TfrmKorv::editContext() {
 // currentMandalaSettings, currentMandalaJoin: with mandala mode (fKV_CAD_Main_mandala.cpp).
 
 void TfrmKorv::recalcAllIntersectionsStep() {
-    // The whole list computed afresh, as the recalculation button does.
+    // The whole list computed afresh by the upkeep's own rule, so that what
+    // it finds is what editing keeps.
+    // Shapes on the move get theirs again where the move ends.
+    TIntersectionRefusal refusal;
     {
         TBusyCursor busy;
-        recalcAllIntersections(*project.PathList, *project.FIntersections);
+        refusal = recalcDocumentIntersections(*project.PathList, *project.FIntersections);
     }
+    if (refusal.Refused) showProjectError(intersectionRefusalText(refusal));
     canvas.FShow_intersections = true;
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11250"));

@@ -188,6 +188,7 @@ TMandalaContext TfrmKorv::mandalaContext() {
     c.ActiveLayer = editing.FActiveLayer;
     c.SkipIntersections = mandala.FSkipMandalaIntersections;
     c.Upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    c.Upkeep.Deferred = &dragging.FDeferredUpkeep;
     c.Mandala = currentMandalaSettings();
     return c;
 }
@@ -513,6 +514,7 @@ void TfrmKorv::btnMandala_CalcIntersectionsClick() {
         TBusyCursor busy;
         TIntersectionUpkeepState state;
         state.IsShapeDragging = dragging.FIsShapeDragging;
+        state.Deferred = &dragging.FDeferredUpkeep;
         recalcMandalaIntersections(*project.PathList, *project.FIntersections, state);
     }
     repaintCanvas();

@@ -8,6 +8,7 @@
 #include "editing/uSelection.h"
 #include "editing/uToolTable.h"
 #include "geometry/uGeometryToolState.h"
+#include "geometry/uIntersectionGrowth.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 #include "stitching/uStitchToolState.h"
@@ -248,6 +249,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             removeIntersectionsOfPath(*project.FIntersections, s);
             calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         }
+        finishDeferredUpkeep();
         dragging.FDragPrintValid = false;
         dragging.FDragSnapValid = false;
     }
@@ -267,17 +269,25 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (dragging.FIsShapeDragging && !dragging.FIsScreenDragging) {
         dragging.FIsShapeDragging = false;
         const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
-        for (TKV_Path* s : selected) {
+        for (TKV_Path* s : selected)
             if (selected.size() == 1 && s->FShapeType == ShapeTypes::Ellipse)
                 if (const std::optional<TPointF> shift = snapCircleTangentToLine(*s); shift && !shift->isZero()) {
                     s->drawEllipsePath(s->GetCenter() + *shift, s->FWidth, s->FHeight);
                     s->resetBoundary();
                 }
-            removeIntersectionsOfPath(*project.FIntersections, s);
-            if (!(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections))
-                calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
-            showShapeInfo(s);
+        if (mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections) {
+            for (TKV_Path* s : selected) removeIntersectionsOfPath(*project.FIntersections, s);
+        } else {
+            // All the dragged (or pasted) shapes at once: a large paste costs
+            // its records, not a pass over the list for each shape.
+            TIntersectionUpkeepState upkeep;
+            upkeep.IsBezierEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
+            upkeep.Deferred = &dragging.FDeferredUpkeep;
+            const TIntersectionRefusal refusal =
+                recalcIntersectionsOfShapes(*project.PathList, *project.FIntersections, selected, upkeep);
+            if (refusal.Refused) showProjectError(intersectionRefusalText(refusal));
         }
+        for (TKV_Path* s : selected) showShapeInfo(s);
         // Each dragged member's group follows it once, however many of its members were dragged.
         if (mandala.FIsMandalaMode) {
             std::vector<int> handled;
@@ -288,6 +298,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
                 updateMandalaReplicas(s, true);
             }
         }
+        // Shapes a command changed while the drag or paste was under way.
+        finishDeferredUpkeep();
         showSelectionStatus();
         freeEdgeDragInfos(dragging.FDraggingEdges);
         invalidateSelectedGroupBounds();

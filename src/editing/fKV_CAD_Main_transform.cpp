@@ -122,7 +122,6 @@ void TfrmKorv::actFlipSelectedPathsExecute(bool aHorizontal) {
 void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     if (shapes.size() < 2) return;
-    const std::vector<float> before = calcSelectionFingerprint();
     {
         TBusyCursor busy;
         invalidateGroupBoundsOf(shapes);
@@ -131,8 +130,10 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
     }
     editing.FFirstSelection = nullptr;
     repaintCanvas();
-    // Shapes already in line moved nowhere.
-    if (calcSelectionFingerprint() != before) saveUndoSnapshot(QStringLiteral("L26123"));
+    // Shapes already in line moved nowhere; any change at all (a group member
+    // or mandala copy that followed, a move below the selection's fingerprint)
+    // is one step.
+    saveUndoSnapshotIfChanged(QStringLiteral("L26123"));
 }
 
 void TfrmKorv::actLineSymmetryExecute() {

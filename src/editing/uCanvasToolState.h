@@ -63,6 +63,9 @@ struct TCanvasDragPersistent {
     bool FShapeCreated = false;
     // The selected shape under the last right click (not owned).
     TKV_Path* FLastRightClickMousePosItem = nullptr;
+    // Ids of the shapes whose records the upkeep passed over during a drag
+    // (changed by a command meanwhile): computed when the drag ends.
+    std::vector<int> FDeferredUpkeep;
 };
 
 // A drag of end points or of the selection: what it holds of the document.

@@ -108,6 +108,7 @@ int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aI
     static const TPrickingIronGroupList kNoIrons;
     const TPrickingIronGroupList& irons = aIrons ? *aIrons : kNoIrons;
     int skipped = 0;
+    TTextOutlineBudget outlines;
     for (const TJson& element : *shapes) {
         if (!element.is_object()) {
             ++skipped;
@@ -123,7 +124,7 @@ int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aI
             auto shape = std::make_unique<TKV_Path>(-1, aStyle.Color, aStyle.Thickness, aStyle.Dash, -1);
             shape->loadJson(element, std::move(iron));
             boundReadShapeValues(*shape);
-            rebuildEmptyTextOutline(*shape);
+            rebuildEmptyTextOutline(*shape, &outlines);
             aBuffer.push_back(std::move(shape));
         } catch (const EJsonReadError&) {
             ++skipped;

@@ -154,9 +154,17 @@ int deleteDuplicateShapes(TShapeList& aDocument, TIntersections& aIntersections,
 
 // ---- Records read from a file ---------------------------------------------------------------
 
-bool rebuildEmptyTextOutline(TKV_Path& aShape) {
+bool rebuildEmptyTextOutline(TKV_Path& aShape, TTextOutlineBudget* aBudget) {
     if (aShape.FShapeType != ShapeTypes::Text || !aShape.FData.isEmpty() || aShape.FText.trimmed().isEmpty())
         return false;
+    if (aBudget) {
+        if (aBudget->Texts <= 0 || aShape.FText.size() > aBudget->Characters) {
+            ++aBudget->LeftOut;
+            return false;
+        }
+        --aBudget->Texts;
+        aBudget->Characters -= aShape.FText.size();
+    }
     aShape.drawTextPath(aShape.FText, aShape.FStartPt, aShape.FFontSize, aShape.FRotation, aShape.FFontFamily,
                         aShape.FTextRadius, aShape.FTextStretch);
     return !aShape.FData.isEmpty();

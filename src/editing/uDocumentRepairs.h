@@ -55,7 +55,16 @@ inline bool isUnusableReadId(int id) { return id < 0 || id > kLargestReadId; }
 // of its text in its font, size, anchor, rotation, radius and stretch, so that
 // it is painted and can be picked. True when it got one. Texts of blanks only,
 // and every other shape, stay as they are.
-bool rebuildEmptyTextOutline(TKV_Path& shape);
+// With a budget, a read outlines at most so many texts and characters (an
+// outline costs about a quarter of a millisecond per character, more per
+// text): the texts past it keep their text and get no outline now, and are
+// counted. Cost: the text's glyph outlines, within the budget.
+struct TTextOutlineBudget {
+    int Texts = 400;
+    qsizetype Characters = 5000;
+    int LeftOut = 0;  // texts that needed an outline past the budget
+};
+bool rebuildEmptyTextOutline(TKV_Path& shape, TTextOutlineBudget* budget = nullptr);
 
 // Values of one read record that the program uses as an index or a count,
 // brought into the range the program itself produces: a palette index beyond

@@ -121,16 +121,28 @@ void moveShapeToLayer(const TEditContext& aContext, TKV_Path& aShape, int aLayer
 bool mergeLayerBelowInto(const TEditContext& aContext, TShapeList& aDocument, int aActiveLayer) {
     const std::optional<int> below = layerBelow(aDocument, aActiveLayer);
     if (!below) return false;
+    // All moved first, then their records made anew together: each one's
+    // pairs with the others moved are judged on the layer they now share.
+    std::vector<TKV_Path*> moved;
     for (TKV_Path* s : aDocument.shapes())
-        if (s->FLayerID == *below) moveShapeToLayer(aContext, *s, aActiveLayer);
+        if (s->FLayerID == *below) {
+            s->FLayerID = aActiveLayer;
+            moved.push_back(s);
+        }
+    aContext.recalcRecords(moved);
     aDocument.deleteLayer(*below);
     return true;
 }
 
 int flattenAllLayers(const TEditContext& aContext, TShapeList& aDocument) {
     const int first = aDocument.Layers().front();
+    std::vector<TKV_Path*> moved;
     for (TKV_Path* s : aDocument.shapes())
-        if (s->FLayerID != first) moveShapeToLayer(aContext, *s, first);
+        if (s->FLayerID != first) {
+            s->FLayerID = first;
+            moved.push_back(s);
+        }
+    aContext.recalcRecords(moved);
     while (aDocument.Layers().size() > 1) aDocument.deleteLayer(aDocument.Layers().back());
     return first;
 }

@@ -1,5 +1,6 @@
 // Rotating, scaling, flipping and aligning shapes (see the header).
 #include "editing/uTransformCommands.h"
+#include "geometry/uIntersectionGrowth.h"
 
 #include "editing/uGroups.h"
 #include "editing/uSelection.h"
@@ -64,6 +65,15 @@ void TEditContext::removeRecords(const TKV_Path& aShape) const {
 
 void TEditContext::calcRecords(TKV_Path& aShape) const {
     if (Document && Intersections) calcIntersectionsOfPath(*Document, *Intersections, aShape, UpkeepState);
+}
+
+void TEditContext::recalcRecords(const std::vector<TKV_Path*>& aShapes) const {
+    if (!Intersections) return;
+    if (!Document) {
+        for (TKV_Path* s : aShapes) removeIntersectionsOfPath(*Intersections, s);
+        return;
+    }
+    recalcIntersectionsOfShapes(*Document, *Intersections, aShapes, UpkeepState);
 }
 
 // ---- Pivot ----------------------------------------------------------------------------------

@@ -38,6 +38,9 @@ struct TEditContext {
     // The shape's records out of the list / computed again against the document.
     void removeRecords(const TKV_Path& aShape) const;
     void calcRecords(TKV_Path& aShape) const;
+    // The records of several changed shapes made anew at once (the same as
+    // removeRecords and calcRecords for each, in one pass over the list).
+    void recalcRecords(const std::vector<TKV_Path*>& aShapes) const;
 };
 
 // ---- Pivot --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -200,6 +201,9 @@ TLetterStampSetsRead loadAllFontSets(const QString& fileName, TLS_FontSets& sets
     }
     const TJson* fontSets = findMember(*root, "font_sets");
     if (fontSets != nullptr && fontSets->is_array()) {
+        // The names taken, hashed: a file of many sets costs one look-up per set.
+        QSet<QString> names;
+        for (const auto& set : sets) names.insert(set->FName);
         for (std::size_t i = 0; i < fontSets->size(); ++i) {
             QString why;
             std::unique_ptr<TLS_FontSet> set = readSetElement((*fontSets)[i], why);
@@ -208,7 +212,8 @@ TLetterStampSetsRead loadAllFontSets(const QString& fileName, TLS_FontSets& sets
                 continue;
             }
             // Loading merges by name: a set of a name already loaded stays out.
-            if (sets.findFontSetByName(set->FName)) continue;
+            if (names.contains(set->FName)) continue;
+            names.insert(set->FName);
             if (state) {
                 set->FFileRecord = state->Base.size();
                 state->Base.push_back(mergeRecordOf(*set));

@@ -152,6 +152,7 @@ namespace {
 QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = w.dragging.FIsShapeDragging;
+    upkeep.Deferred = &w.dragging.FDeferredUpkeep;
     const TSmoothChainResult r =
         smoothBezierChain(*w.project.PathList, *w.project.FIntersections, upkeep, aRequest.toStdString(), aG2);
     if (r.Ran && r.Moved) {

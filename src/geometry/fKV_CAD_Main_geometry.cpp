@@ -51,6 +51,7 @@ const QString kTagMirror = QStringLiteral("L52111");
 TGeometryToolContext TfrmKorv::geometryToolContext() {
     TGeometryToolContext ctx(*project.PathList, *project.FIntersections);
     ctx.Upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    ctx.Upkeep.Deferred = &dragging.FDeferredUpkeep;
     ctx.ActiveLayer = editing.FActiveLayer;
     ctx.View = canvas.view();
     ctx.IsStyleVisible = [this](const TKV_Path& s) {
@@ -114,6 +115,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     TOffsetShapes shapes = result.takeShapes();
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    upkeep.Deferred = &dragging.FDeferredUpkeep;
     // In mandala mode each result becomes one copy per section instead.
     TMandalaOffsetAdder mandalaAdder;
     if (mandala.FIsMandalaMode) {
@@ -141,6 +143,7 @@ int TfrmKorv::snapArcAndBezierEndsToLines() {
     if (!project.PathList || !project.FIntersections) return 0;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    upkeep.Deferred = &dragging.FDeferredUpkeep;
     return ::snapArcAndBezierEndsToLines(*project.PathList, *project.FIntersections, upkeep);
 }
 

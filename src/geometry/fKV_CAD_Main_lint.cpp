@@ -129,6 +129,7 @@ bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
     if (!aShape || !project.PathList || !project.FIntersections) return false;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    upkeep.Deferred = &dragging.FDeferredUpkeep;
     const std::vector<TKV_Path*> touched =
         ::resolveShapeIssues(*project.PathList, *project.FIntersections, aShape, FLastRightClickRealPos, upkeep);
     if (touched.empty()) return false;
@@ -146,6 +147,7 @@ int TfrmKorv::regularizeAllShapes() {
         TBusyCursor busy;
         TIntersectionUpkeepState upkeep;
         upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+        upkeep.Deferred = &dragging.FDeferredUpkeep;
         result = ::regularizeAllShapes(*project.PathList, *project.FIntersections, upkeep);
     }
     if (result.Total != 0) {
@@ -169,6 +171,7 @@ bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     if (!aShape || !project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return false;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    upkeep.Deferred = &dragging.FDeferredUpkeep;
     const TTrimToCloseResult result = ::trimToClose(*project.PathList, *project.FIntersections, aShape, upkeep);
     if (!result.Ran) return false;
     invalidateSelectedGroupBounds();

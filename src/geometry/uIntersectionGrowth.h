@@ -1,9 +1,14 @@
-// The document's intersection list grown shape by shape as a project is
-// read: the records calcIntersectionsOfPath gives for each new shape, with
-// the partners found through a grid of boxes instead of a scan of the whole
-// document, so reading n shapes costs about n box tests, not n squared. A
-// budget bounds what shapes heaped on one another may cost: past it, the
-// shapes that follow get no records, and the caller says so.
+// The document's intersection list grown as shapes are added at its end (a
+// project read, the full recalculation): the records calcIntersectionsOfPath
+// gives for each new shape, every one of them, with the partners found through
+// a grid of boxes instead of a scan of the whole document. Shapes of the same
+// content (copies heaped on one another) are worked out once per pair of
+// contents, and circles that cannot meet are told apart in closed form, so
+// heaps of copies or rings cost about their records, not the square of their
+// count. What a drawing asks beyond memory (more records than
+// kMaxIntersectionRecords) or beyond reason (pair work past
+// kMaxIntersectionPairWork) is refused as a whole, with its cause, before the
+// records are made.
 #pragma once
 
 #include "geometry/uIntersectionUpkeep.h"
@@ -13,61 +18,63 @@
 #include <unordered_map>
 #include <vector>
 
-// Shapes added one after another at the end of the document: shapeAdded gives the same records in the same order as
-// calcIntersectionsOfPath would for each, but finds the partners through a
-// grid of the boxes of the shapes added before (and of those the document
-// held when this was made), so that n shapes cost about n, not n squared,
-// box tests. The shapes it knows must keep their boxes, and stay in the
-// document, while it lives.
-// What the records of a growth may cost: how many it adds, and the work of
-// the pairs it works out (intersectionPairWork each).
-struct TIntersectionBudget {
-    std::size_t MaxRecords = 0;
-    double MaxPairWork = 0.0;
-};
+// No list holds more records than this: some 170 bytes each, so about 340 MB.
+inline constexpr std::size_t kMaxIntersectionRecords = 2000000;
+// The pair work (intersectionPairWork each) one growth may spend before it
+// gives up: about two seconds on one core, less on several.
+inline constexpr double kMaxIntersectionPairWork = 4.0e7;
 
-// The work of working out one pair's records: a Bezier is met piece by piece
-// (its outline points count), the other kinds in closed form (1).
+// The work of working out one pair's records, in units of a pair of lines: a
+// Bezier is met piece by piece (its outline points count), a true ellipse by
+// a root search (a few hundred curve evaluations), the others in closed form.
 double intersectionPairWeight(const TKV_Path& shape);
 inline double intersectionPairWork(const TKV_Path& a, const TKV_Path& b) {
     return intersectionPairWeight(a) * intersectionPairWeight(b);
 }
 
+// Why a growth made no records: what it had counted when it stopped.
+struct TIntersectionRefusal {
+    bool Refused = false;
+    bool TooManyRecords = false;      // else the pair work ran past its bound
+    std::size_t RecordsCounted = 0;   // records counted when it stopped (at least this many)
+    double PairWork = 0.0;            // pair work counted when it stopped
+    std::size_t LargestHeap = 0;      // the most shapes of one content (copies lying on one another)
+};
+
 class TIntersectionGrowth {
 public:
-    // Without a budget every shape gets its records.
-    TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state = {},
-                        std::optional<TIntersectionBudget> budget = std::nullopt);
-    // shape has just been appended to the document. False when the budget is
-    // spent (before or while its pairs were worked out): the shape then has
-    // no records, nor has any shape added after it.
+    // The shapes the document holds are partners of those added.
+    TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state = {});
+    // None of the document's shapes is a partner until added (they are all added).
+    struct TFromEmpty {};
+    TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state,
+                        TFromEmpty);
+    // Only the given shapes of the document are partners (the others are about to be added).
+    TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state,
+                        const std::vector<TKV_Path*>& partners);
+    // shape has just been appended to the document: its records with every
+    // shape before it, unbounded (a shape meets at most every other).
     // Cost: O(c log c) in the shapes filed in the cells the box covers (at most 256
     // cells of 25 mm, beyond that every shape is tried) and the oversized ones, plus the
     // pair step for each candidate.
-    bool shapeAdded(TKV_Path& shape);
-    // shapeAdded for each of these shapes, just appended to the document in
-    // this order, with the same records in the same order: their pairs are
-    // worked out ahead on several threads, their records added in order.
-    // threads: how many may work at once (0: one per core, up to 16; 1:
-    // shapeAdded for each, here).
-    // Cost: as shapeAdded for each, spread over the threads; the records are
-    // offered to the list while the following shapes' pairs are worked out.
-    void shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads = 0);
+    void shapeAdded(TKV_Path& shape);
+    // These shapes, just appended to the document in this order, get the
+    // records shapeAdded would give each, in the same order; true when they
+    // did. False when their records would pass kMaxIntersectionRecords or their
+    // pair work kMaxIntersectionPairWork: then none of them gets records
+    // (leftOut names them, refusal says why).
+    // threads: how many may work at once (0: one per core, up to 16).
+    // Cost: O(n) to group the shapes by content and file them, the pair work
+    // of each pair of contents whose boxes meet (spread over the threads),
+    // then O(r log r) in the records made.
+    bool shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads = 0);
     // How many threads shapesAdded uses unless told.
     static unsigned threadCount();
-    // The shapes left without records, in the order they were added.
+    // The shapes left without records (a refused shapesAdded), in the order they were added.
     const std::vector<TKV_Path*>& leftOut() const { return FLeftOut; }
-    // The pair work spent so far (with a budget).
-    double pairWork() const { return FPairWork; }
+    const TIntersectionRefusal& refusal() const { return FRefusal; }
 
 private:
-    struct TWorkedShape;
-    struct TWorkAhead;
-    void workPairs(TWorkAhead& ahead, TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found,
-                   bool capped) const;
-    bool workNextShape(TWorkAhead& ahead, std::vector<unsigned>& seen, unsigned& query,
-                       std::vector<TPointF>& found) const;
-    void offerShape(TWorkAhead& ahead, std::size_t k, std::vector<TPointF>& found);
     struct CellRange {
         std::int64_t Left, Right, Top, Bottom;
     };
@@ -76,10 +83,7 @@ private:
     void index(TKV_Path& shape);
     // The candidates of the shape filed as seq: the indexed shapes before it
     // whose cells its box meets (all of them when it spans too many), ascending.
-    void candidatesOf(int seq, const TRectF& box, std::vector<int>& out, std::vector<unsigned>& seen,
-                      unsigned& query) const;
-    // The budget after a pair of this much work and the records now listed.
-    bool overBudget() const;
+    void candidatesOf(int seq, const TRectF& box, std::vector<int>& out);
 
     const TShapeList& FDocument;
     TIntersections& FTarget;
@@ -90,12 +94,35 @@ private:
     std::unordered_map<std::uint64_t, std::vector<int>> FCells;
     std::vector<int> FLarge;
     std::vector<int> FCandidates;
-    std::optional<TIntersectionBudget> FBudget;
-    int FRecordsAtStart = 0;
-    double FPairWork = 0.0;
-    bool FSpent = false;
     std::vector<TKV_Path*> FLeftOut;
+    TIntersectionRefusal FRefusal;
 };
+
+// Empties list and fills it anew by the upkeep's rule: each shape of the
+// document, in document order, against every shape before it, as
+// calcIntersectionsOfPath gives them. The records a drawing has are all
+// kept; past the bounds of TIntersectionGrowth the list is left empty and
+// the refusal says why.
+// Cost: that of TIntersectionGrowth::shapesAdded for the whole document.
+TIntersectionRefusal recalcDocumentIntersections(const TShapeList& document, TIntersections& list,
+                                                 const TIntersectionUpkeepState& state = {}, unsigned threads = 0);
+
+// The records of these shapes (changed, moved or pasted together) made
+// anew: theirs are removed in one pass, then each gets its records with
+// every shape outside the list and with those of the list before it in
+// document order, as removing and computing each in turn would give (the
+// same pairs and points, in another order). Past the bounds of
+// TIntersectionGrowth the shapes are left without records and the refusal
+// says why.
+// Cost: O(r) for the removal, O(n) to file the other shapes, then as
+// TIntersectionGrowth::shapesAdded for the list.
+TIntersectionRefusal recalcIntersectionsOfShapes(const TShapeList& document, TIntersections& list,
+                                                 const std::vector<TKV_Path*>& shapes,
+                                                 const TIntersectionUpkeepState& state = {}, unsigned threads = 0);
+
+// The message for a refusal: how many points the shapes meet at, or that
+// they lie on one another too densely, with the largest heap of copies.
+QString intersectionRefusalText(const TIntersectionRefusal& refusal);
 
 // The pair step of calcIntersectionsOfPath for one partner (its layer,
 // kind and box tests, then the crossings and contacts); box1 is the shape's
@@ -111,3 +138,6 @@ bool intersectionsWithPartner(const TShapeList& document, TKV_Path& shape, const
                               TKV_Path* partner, std::vector<TPointF>& foundPoints, TIntersectionList& out);
 // A stitching hole, free path, text or dimension line: no records, neither as shape nor as partner.
 bool takesNoIntersections(const TKV_Path& shape);
+// Two circles (or circular arcs), or a circle and a line, whose outlines stay
+// farther apart than any record reaches: their pair gives nothing. O(1).
+bool circlesCannotMeet(const TKV_Path& a, const TKV_Path& b);

@@ -83,8 +83,11 @@ bool takesNoIntersections(const TKV_Path& shape) { return takesNoPart(shape); }
 
 void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                              const TIntersectionUpkeepState& state) {
-    if (state.IsShapeDragging || state.IsBezierEditing) return;
     if (takesNoPart(shape)) return;
+    if (state.IsShapeDragging || state.IsBezierEditing) {
+        if (state.Deferred) state.Deferred->push_back(shape.FID);
+        return;
+    }
 
     const TRectF box1 = shape.getBoundary(false).normalized();
     const bool shapeIndependent = document.GetIsIndependentLayer(shape.FLayerID);

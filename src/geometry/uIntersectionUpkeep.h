@@ -17,9 +17,13 @@
 
 // The main-window state that suspends the upkeep: while a shape is dragged or
 // a Bezier handle edited no records are added (the drag's end computes them).
+// The shapes passed over meanwhile are noted (by id) in Deferred, when given,
+// so that the end of the drag computes theirs too, also of shapes a command
+// or the HTTP interface changed while a paste rode on the mouse.
 struct TIntersectionUpkeepState {
     bool IsShapeDragging = false;
     bool IsBezierEditing = false;
+    std::vector<int>* Deferred = nullptr;
 };
 
 // Adds to target the records of shape with every eligible partner of the

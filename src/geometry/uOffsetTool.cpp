@@ -211,6 +211,7 @@ TOffsetToolResult offsetTool(const std::vector<TKV_Path*>& aSelection, const TOf
     const TOffsetShapeMaker maker{aPreview, input.Style, document};
     const TPointF M = input.mouseReal();
     const float d = input.Distance;
+    if (!isOffsetDistance(d)) return result;
     TAlphaColor stroke = input.PreviewColor;
 
     bool chainable = aSelection.size() > 1;

@@ -13,8 +13,15 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
+
+// An offset nearer than this lies on its own outline to the drawing's
+// precision: it makes a copy, not an offset, and its outline's pieces grow
+// without bound as the distance shrinks. Such distances are refused.
+inline constexpr float kMinOffsetDistanceMm = 0.01f;
+inline bool isOffsetDistance(float d) { return std::isfinite(d) && std::fabs(d) >= kMinOffsetDistanceMm; }
 
 // What the tool reads from the window at a repaint or a click.
 struct TOffsetToolInput {

@@ -126,8 +126,19 @@ void TBackdrop::decodeZippedBitmap() {
     if (!entry.IsArchive) throw EBackdropError("the embedded picture is not a zip archive: " + entry.Error.toStdString());
     if (entry.EntryCount != 1) return;
     if (!entry.Data) throw EBackdropError("the embedded picture can't be unpacked: " + entry.Error.toStdString());
+    // The picture's size from its header first: one too large to hold is
+    // refused before anything is decoded.
+    QByteArray data = *entry.Data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(int(kMaxDecodedPictureBytes / (1024 * 1024)));
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * qint64(size.height()) * 4 > kMaxDecodedPictureBytes)
+        throw EBackdropError("the embedded picture is too large (" + std::to_string(size.width()) + " x " +
+                             std::to_string(size.height()) + " pixels)");
     QImage picture;
-    if (!picture.loadFromData(*entry.Data)) throw EBackdropError("the embedded picture is no picture");
+    if (!reader.read(&picture)) throw EBackdropError("the embedded picture is no picture");
     FBitmap = std::move(picture);
 }
 
@@ -170,6 +181,12 @@ TBackdropFileResult loadBackdropFromPictureFile(const QString& projectFileName, 
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(int(TBackdrop::kMaxDecodedPictureBytes / (1024 * 1024)));
+    if (const QSize size = reader.size();
+        size.isValid() && qint64(size.width()) * qint64(size.height()) * 4 > TBackdrop::kMaxDecodedPictureBytes) {
+        result.Error = QStringLiteral("the picture is too large (%1 x %2 pixels)").arg(size.width()).arg(size.height());
+        return result;
+    }
     QImage picture = reader.read();
     if (picture.isNull()) {
         result.Error = reader.errorString();

@@ -39,6 +39,9 @@ class TBackdrop {
 public:
     // The largest picture entry an embedded archive may inflate to.
     static constexpr std::int64_t kMaxPictureBytes = 256LL * 1024 * 1024;
+    // The largest picture decoded, in bytes of 32-bit pixels (64 megapixels:
+    // an A3 page scanned at 600 dpi is 70 million bytes).
+    static constexpr std::int64_t kMaxDecodedPictureBytes = 256LL * 1024 * 1024;
     // The name of the one entry of the packed picture (PNG data whatever the name says).
     static constexpr const char* kZipEntryName = "trace_image.bmp";
 

@@ -147,10 +147,10 @@ class ProjectReader {
 public:
     // built: the shape records built ahead from the text (with the context's style), or none.
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
-                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes,
+                  const QString& projectFileName, TProjectReadResult& result, std::size_t /*bytes*/,
                   std::vector<TBuiltShape>* built = nullptr)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)),
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState),
           FBuiltAhead(built) {}
 
     // The shape records come from `text`; root() holds the rest.
@@ -182,6 +182,7 @@ public:
         FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
         for (const TKV_Path* s : FUpkeep.leftOut()) FResult.CrossingsLeftOut.push_back(s->FID);
+        FResult.CrossingsRefusal = FUpkeep.refusal();
     }
 
 private:
@@ -210,6 +211,8 @@ private:
     void readLayers(const TJson& root) {
         const TJson* layers = jsonio::findMember(root, "layers");
         if (!layers || !layers->is_array()) return;
+        FLayerIds.clear();
+        for (int id : FDoc.Layers()) FLayerIds.insert(id);
         for (std::size_t i = 0; i < layers->size(); ++i) {
             readOrSkip("layer", i, [&] {
                 const TJson& element = (*layers)[i];
@@ -221,8 +224,7 @@ private:
                                    jsonio::readBool(element, "chk"), jsonio::readOptionalBool(element, "indp")};
                 // A repeated id gets a new one once every id is known (finishIds);
                 // the shapes on that id stay with the first layer that had it.
-                const auto& order = FDoc.Layers();
-                if (std::find(order.begin(), order.end(), id) != order.end()) {
+                if (!FLayerIds.insert(id).second) {
                     FRepeatedLayers.push_back(std::move(layer));
                     return;
                 }
@@ -299,7 +301,8 @@ private:
         applyIdKeys(*shape, record.IdKeys);
         shape->FPrickingIron = std::move(iron);
         FResult.ValuesBounded += record.ValuesBounded;
-        if (rebuildEmptyTextOutline(*shape)) ++FResult.TextOutlinesMade;
+        if (rebuildEmptyTextOutline(*shape, &FTextOutlines)) ++FResult.TextOutlinesMade;
+        FResult.TextOutlinesLeftOut = FTextOutlines.LeftOut;
 
         if (shape->FPalletIndex < 0) {
             const int index = FContext.Pallets ? paletteIndexOf(*FContext.Pallets, getPaletteOfShape(*FContext.Pallets, *shape)) : -1;
@@ -477,6 +480,9 @@ private:
     std::vector<TLayerRecord> FRepeatedLayers;
     bool FIdsFinished = false;
     std::vector<TBuiltShape>* FBuiltAhead;
+    std::unordered_set<int> FLayerIds;  // the layer ids read so far
+    // What outlining the texts stored without one may cost this read.
+    TTextOutlineBudget FTextOutlines;
 };
 
 // The repairs every completed read (a project or the empty document of a
@@ -488,32 +494,6 @@ void afterRead(TShapeList& document) {
 }
 
 } // namespace
-
-TIntersectionBudget readIntersectionBudget(std::size_t bytes) {
-    const double size = double(bytes);
-    return {std::max(kMinReadIntersections, std::size_t(size * kReadIntersectionsPerByte)),
-            std::max(kMinReadPairWork, size * kReadPairWorkPerByte)};
-}
-
-QString crossingsLeftOutText(std::vector<int> ids) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    constexpr int kMaxRanges = 40;
-    QStringList ranges;
-    std::size_t i = 0;
-    while (i < ids.size() && ranges.size() < kMaxRanges) {
-        std::size_t j = i;
-        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
-        ranges << (j == i ? QString::number(ids[i]) : QStringLiteral("%1-%2").arg(ids[i]).arg(ids[j]));
-        i = j + 1;
-    }
-    if (i < ids.size()) ranges << QStringLiteral("...");
-    return QStringLiteral("The crossings of %1 shapes were not worked out: they lie on one another too densely to be "
-                          "checked while the file opens, so their intersection markers are missing (shape ids %2). "
-                          "Recalc Intersections works them out.")
-        .arg(ids.size())
-        .arg(ranges.join(QStringLiteral(", ")));
-}
 
 // ---- Writing -------------------------------------------------------------------------
 

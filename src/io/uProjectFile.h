@@ -158,22 +158,6 @@ enum class TProjectReadStatus {
 
 // A message for the user: the text of Key in the text table (when Key is not
 // empty) followed by Text.
-// What reading may spend on the intersection records of shapes heaped on one
-// another (copies of one line, a bundle of lines through one point): past
-// either bound the shapes that follow are read without their records, and
-// the result names them. Both bounds grow with the file's size, from a floor:
-// a file's records cost about what its text does to read (a dense ornament
-// of 5,000 shapes crossing everywhere, 130,000 records in a 24 MB file, stays
-// well within both), and a small file of heaped shapes cannot make a reader
-// work for seconds. The pair work is intersectionPairWork.
-inline constexpr std::size_t kMinReadIntersections = 20000;
-inline constexpr double kReadIntersectionsPerByte = 1.0 / 16.0;
-inline constexpr double kMinReadPairWork = 2.0e7;
-inline constexpr double kReadPairWorkPerByte = 80.0;
-
-// The bounds for a file of this many bytes.
-TIntersectionBudget readIntersectionBudget(std::size_t bytes);
-
 struct TProjectMessage {
     QString Key;
     QString Text;
@@ -207,13 +191,16 @@ struct TProjectReadResult {
     int MandalasRenumbered = 0;     // mandala ids too large given new ones
     int ValuesBounded = 0;          // palette indices and mandala section counts out of range
     int TextOutlinesMade = 0;       // texts stored without an outline given theirs
+    int TextOutlinesLeftOut = 0;    // of those, texts past the read's outline budget, left without one
     int LinesDropped = 0;           // lines of zero length left out
     int EllipsesConverted = 0;      // ovals replaced by four Bezier curves each
     int HolesMovedToOrigin = 0;     // stitching holes far off the drawing
     int StandAloneIrons = 0;        // irons the toolbox has no group for
-    // Ids of the shapes read without their intersection records (the budget
-    // was spent), in document order.
+    // Ids of the shapes read without their intersection records, in document
+    // order: every shape, when the drawing asks for more records or pair work
+    // than its intersections may take (CrossingsRefusal says which and why).
     std::vector<int> CrossingsLeftOut;
+    TIntersectionRefusal CrossingsRefusal;
 
     // Records that could not be read (a layer, a shape or a print area, each as
     // "shape 12: why"), in file order: left out, the rest read. The window
@@ -221,10 +208,6 @@ struct TProjectReadResult {
     // without the user's word.
     QStringList SkippedRecords;
 };
-
-// The message of a read that left the records of these shapes out: how many,
-// and their ids as ranges ("12, 40-95"), the first few dozen ranges at most.
-QString crossingsLeftOutText(std::vector<int> ids);
 
 // Replaces the document by the project in the file: clears the document and
 // its intersections (clearProjectDocument), reads layers, shapes, backdrops

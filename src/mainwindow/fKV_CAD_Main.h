@@ -338,6 +338,8 @@ public:
     // Intersection upkeep of one shape (suspended while a shape is dragged).
     void calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape);
     void removeIntersectionsOfPath(TIntersections& aList, TKV_Path* aShape);
+    // The records the upkeep passed over while a drag or a paste was under way, computed once it ended.
+    void finishDeferredUpkeep();
 
     void connectEditingCommands();
     void refitToolsToDocument();

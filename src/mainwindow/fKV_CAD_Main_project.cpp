@@ -10,6 +10,7 @@
 #include "stitching/uStitchToolState.h"
 
 #include "geometry/uDrawingRepairs.h"
+#include "geometry/uIntersectionGrowth.h"
 #include "io/uAutosave.h"
 #include "io/uDemoProjects.h"
 #include "io/uProjectFile.h"
@@ -346,7 +347,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     context.CurrentDash = newShapeStyle.FCurrentDash;
     context.Pallets = &newShapeStyle.FPalletList;
     context.PrickingIronGroups = &project.FPrickingIronGroups;
-    context.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
+    // The shapes read are no shapes being dragged: they get their records now.
     context.FirstBackdropTopLeft = TPointF(-canvas.FOffset.X / canvas.FScale.X, -canvas.FOffset.Y / canvas.FScale.Y);
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
@@ -411,17 +412,22 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     setModified(false);
     zeroProjectTimes(*project.PathList);
     if (deleteDuplicateShapes(true) > 0) session.FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
-    if (!r.CrossingsLeftOut.empty()) {
-        // Said of the shapes still there once duplicates are gone.
-        std::unordered_set<int> present;
-        for (const TKV_Path* s : *project.PathList) present.insert(s->FID);
-        std::vector<int> missing;
-        for (int id : r.CrossingsLeftOut)
-            if (present.count(id)) missing.push_back(id);
-        if (!missing.empty()) showProjectError(crossingsLeftOutText(std::move(missing)));
+    if (r.CrossingsRefusal.Refused) {
+        // Copies heaped on one another are gone now: what is left may well fit.
+        TIntersectionRefusal refusal = r.CrossingsRefusal;
+        if (session.FDuplicatesRemovedOnLoad > 0) {
+            refusal = recalcDocumentIntersections(*project.PathList, *project.FIntersections);
+            // The drawing as opened, copies gone and crossings found, is where undo starts.
+            if (!refusal.Refused) {
+                clearUndoList();
+                saveUndoSnapshot(QStringLiteral("L37100"));
+            }
+        }
+        if (refusal.Refused) showProjectError(intersectionRefusalText(refusal));
     }
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    upkeep.Deferred = &dragging.FDeferredUpkeep;
     rebuildStaleBezierPaths(*project.PathList, *project.FIntersections, upkeep);
     refreshLintWarnings();
     repaintCanvas();

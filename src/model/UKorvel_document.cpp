@@ -114,7 +114,9 @@ int TShapeList::addLayer(int layerId, const QString& name, bool visible) {
     }
     // Checked before anything changes, so a refused id cannot leave the order
     // and the maps describing different sets of layers.
-    if (hasLayer(id) || std::find(FLayers.begin(), FLayers.end(), id) != FLayers.end())
+    // The order and the maps hold the same ids (only addLayer and deleteLayer
+    // change either), so the map's lookup answers for both.
+    if (hasLayer(id))
         throw ELayerError("addLayer: the document already has a layer with id " + std::to_string(id));
     FLayers.push_back(id);
     FLayerDict[id] = layerName;

@@ -265,6 +265,18 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
     if (refused.Error == TStitchError::None && !aContext.Iron) refused.Error = TStitchError::NoIron;
     if (refused.Error != TStitchError::None || aLoop.empty()) return refused;
     const float P = aSettings.FixedPitch;
+    // Each step moves one pitch in a straight line, so a loop whose box is
+    // more pitches across than a walk may take steps is refused before any
+    // walk (a pitch of a nanometre would otherwise walk for seconds).
+    double across = 0.0;
+    for (TKV_Path* s : aLoop) {
+        const TRectF b = s->getBoundary(false).normalized();
+        across = std::max({across, double(b.Right) - double(b.Left), double(b.Bottom) - double(b.Top)});
+    }
+    if (!(across / double(P) <= double(kMaxStitchPositions))) {
+        refused.Error = TStitchError::TooManyHoles;
+        return refused;
+    }
 
     // Corner placement of a loop of several shapes.
     if (aLoop.size() >= 2 && aSettings.usesCornerPlacement()) {

@@ -468,18 +468,13 @@ TEST(IntersectionGrowth, SameRecordsInTheSameOrderAsThePlainScan) {
 }
 
 // Many shapes at once: their pairs worked out on several threads (as many as
-// the machine has, or two, three or eight) give the records (and, past a
-// budget, the shapes left out) of one shape at a time.
+// the machine has, or one, two, three or eight) give the records of one shape at a time.
 TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
-    for (const unsigned threads : {0u, 2u, 3u, 8u})
-    for (const std::optional<TIntersectionBudget>& budget :
-         {std::optional<TIntersectionBudget>{}, std::optional<TIntersectionBudget>{TIntersectionBudget{60, 1e12}},
-          std::optional<TIntersectionBudget>{TIntersectionBudget{1000000, 2000.0}}}) {
-        const std::string what = (!budget ? "no budget" : budget->MaxRecords == 60 ? "records bound" : "work bound") +
-                                 std::string(", threads ") + std::to_string(threads);
+    for (const unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
+        const std::string what = "threads " + std::to_string(threads);
         Drawing one, all;
-        TIntersectionGrowth oneByOne(one.doc, one.list, {}, budget);
-        TIntersectionGrowth together(all.doc, all.list, {}, budget);
+        TIntersectionGrowth oneByOne(one.doc, one.list);
+        TIntersectionGrowth together(all.doc, all.list);
         std::vector<ShapePtr> a = patternShapes(), b = patternShapes();
         // Twice the pattern, shifted, for a run of shapes beyond the threads' minimum.
         std::vector<ShapePtr> a2 = patternShapes(), b2 = patternShapes();
@@ -493,8 +488,8 @@ TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
             oneByOne.shapeAdded(*one.add(std::move(a[i])));
             added.push_back(all.add(std::move(b[i])));
         }
-        together.shapesAdded(added, threads);
-        ASSERT_GT(one.list.count(), budget ? 5 : 100) << what;
+        ASSERT_TRUE(together.shapesAdded(added, threads)) << what;
+        ASSERT_GT(one.list.count(), 100) << what;
         ASSERT_EQ(all.list.count(), one.list.count()) << what;
         for (int i = 0; i < one.list.count(); ++i) {
             const TIntersection& p = *one.list[i];
@@ -504,12 +499,7 @@ TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
             ASSERT_EQ(g.FPath2->FID, p.FPath2->FID) << what << " record " << i;
             ASSERT_EQ(g.FIsCrossing, p.FIsCrossing) << what << " record " << i;
         }
-        ASSERT_EQ(together.leftOut().size(), oneByOne.leftOut().size()) << what;
-        for (std::size_t i = 0; i < oneByOne.leftOut().size(); ++i)
-            EXPECT_EQ(together.leftOut()[i]->FID, oneByOne.leftOut()[i]->FID) << what;
-        if (budget) {
-            EXPECT_FALSE(oneByOne.leftOut().empty()) << what;
-        }
+        EXPECT_TRUE(together.leftOut().empty()) << what;
     }
 }
 

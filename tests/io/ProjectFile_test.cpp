@@ -1015,74 +1015,67 @@ TEST(ProjectFileText, ALargeDrawingIsReadInRunsRecordForRecord) {
 
 // ---- Shapes heaped on one another ------------------------------------------------------------
 
-// 2,000 distinct lines through one point meet pairwise, 1,999,000 records:
-// the read works out records until the budget is spent, then reads the rest
-// without theirs and names them; it never leaves a shape half done.
-TEST(ProjectFileBudget, LinesThroughOnePointAreReadWithBoundedRecords) {
-    constexpr int kLines = 2000;
+namespace {
+
+// A saved and read drawing of n lines through one point (distinct angles).
+void saveLinesThroughOnePoint(int n, const QString& file) {
     TShapeList doc(nullptr, QStringLiteral("en"));
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < n; ++i) {
         auto s = std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, doc.getNextID());
-        const double a = M_PI * i / kLines;
+        const double a = M_PI * i / n;
         const TPointF half{float(30.0 * std::cos(a)), float(30.0 * std::sin(a))};
         s->drawLinePath(TPointF(200, 150) - half, TPointF(200, 150) + half);
         doc.add(std::move(s), 0);
     }
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("star.kvc"));
     TBackdropList none;
     ASSERT_TRUE(saveProjectFile(file, doc, none).Saved);
-    const TIntersectionBudget budget = readIntersectionBudget(std::size_t(QFile(file).size()));
+}
 
+} // namespace
+
+// 1,200 distinct lines through one point meet pairwise: every one of their
+// 719,400 crossings is read, none left out.
+TEST(ProjectFileCrossings, LinesThroughOnePointKeepEveryCrossing) {
+    constexpr int kLines = 1200;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("star.kvc"));
+    saveLinesThroughOnePoint(kLines, file);
     Loader l;
     const TProjectReadResult r = l.load(file);
     ASSERT_EQ(r.Status, TProjectReadStatus::Loaded);
     ASSERT_EQ(l.doc.count(), kLines);
-    EXPECT_LE(std::size_t(l.intersections.count()), budget.MaxRecords);
-    EXPECT_GT(std::size_t(l.intersections.count()), budget.MaxRecords / 2);
-    ASSERT_FALSE(r.CrossingsLeftOut.empty());
-    // The shapes left out are the last ones read, and have no records; the others have theirs.
-    const int firstLeftOut = int(kLines - r.CrossingsLeftOut.size());
-    for (int i = 0; i < kLines; ++i) {
-        const TKV_Path* s = l.doc.items(i);
-        if (i < firstLeftOut) {
-            // It crosses every other line read with records (neighbours a hair apart in
-            // angle count as parallel, but touch at their ends).
-            EXPECT_GE(l.intersections.recordCountOf(s), firstLeftOut - 5) << "shape " << i;
-        } else {
-            EXPECT_EQ(r.CrossingsLeftOut[std::size_t(i - firstLeftOut)], s->FID);
-            EXPECT_EQ(l.intersections.recordCountOf(s), 0) << "shape " << i;
-        }
-        if (HasFailure()) return;
-    }
-    const QString text = crossingsLeftOutText(r.CrossingsLeftOut);
-    EXPECT_TRUE(text.contains(QStringLiteral("%1 shapes").arg(r.CrossingsLeftOut.size()))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("%1-%2").arg(r.CrossingsLeftOut.front()).arg(r.CrossingsLeftOut.back())))
-        << text.toStdString();
+    EXPECT_TRUE(r.CrossingsLeftOut.empty());
+    EXPECT_FALSE(r.CrossingsRefusal.Refused);
+    // Each line crosses every other (neighbours a hair apart in angle count as
+    // parallel, but touch at their ends).
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_GE(l.intersections.recordCountOf(l.doc.items(i)), kLines - 5) << "shape " << i;
 }
 
-TEST(ProjectFileBudget, TheBoundsGrowWithTheFilesSize) {
-    const TIntersectionBudget small = readIntersectionBudget(1000);
-    EXPECT_EQ(small.MaxRecords, kMinReadIntersections);
-    EXPECT_EQ(small.MaxPairWork, kMinReadPairWork);
-    // A dense ornament's 24 MB file: 130,000 records, 4.5e8 of pair work.
-    const TIntersectionBudget dense = readIntersectionBudget(24u << 20);
-    EXPECT_GT(dense.MaxRecords, 130000u);
-    EXPECT_GT(dense.MaxPairWork, 4.5e8);
+// More lines through one point than the list may hold records: the read
+// refuses them all, before making any, and says why; every shape is read.
+TEST(ProjectFileCrossings, MoreCrossingsThanTheListMayHoldAreRefusedWhole) {
+    constexpr int kLines = 2100;  // 2,203,950 crossings
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("star.kvc"));
+    saveLinesThroughOnePoint(kLines, file);
+    Loader l;
+    const TProjectReadResult r = l.load(file);
+    ASSERT_EQ(r.Status, TProjectReadStatus::Loaded);
+    ASSERT_EQ(l.doc.count(), kLines);
+    EXPECT_EQ(l.intersections.count(), 0);
+    ASSERT_TRUE(r.CrossingsRefusal.Refused);
+    EXPECT_TRUE(r.CrossingsRefusal.TooManyRecords);
+    EXPECT_GT(r.CrossingsRefusal.RecordsCounted, kMaxIntersectionRecords);
+    ASSERT_EQ(r.CrossingsLeftOut.size(), std::size_t(kLines));
+    const QString text = intersectionRefusalText(r.CrossingsRefusal);
+    EXPECT_TRUE(text.contains(QString::number(kMaxIntersectionRecords))) << text.toStdString();
 }
 
-TEST(ProjectFileBudget, AnOrdinaryDrawingLeavesNothingOut) {
+TEST(ProjectFileCrossings, AnOrdinaryDrawingLeavesNothingOut) {
     Loader l;
     const TProjectReadResult r = l.load(fixture("duplicate_ids.kvc"));
     ASSERT_EQ(r.Status, TProjectReadStatus::Loaded);
     EXPECT_TRUE(r.CrossingsLeftOut.empty());
-}
-
-TEST(ProjectFileBudget, TheMessageNamesTheShapesAsRanges) {
-    const QString text = crossingsLeftOutText({12, 40, 41, 42, 7, 43});
-    EXPECT_TRUE(text.contains(QStringLiteral("6 shapes"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("(shape ids 7, 12, 40-43)"))) << text.toStdString();
-    std::vector<int> many;
-    for (int i = 0; i < 200; ++i) many.push_back(3 * i);
-    EXPECT_TRUE(crossingsLeftOutText(many).contains(QStringLiteral(", ...)")));
+    EXPECT_FALSE(r.CrossingsRefusal.Refused);
 }

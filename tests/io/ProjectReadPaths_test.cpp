@@ -230,15 +230,18 @@ TEST(ProjectReadPaths, ADenseDrawingReadsTheSameOnEveryPath) {
     expectEveryPathReadsAsThePlainRead(file, "dense");
 }
 
-// Past the bound on records the shapes that follow are read without theirs:
-// which shapes, and which records the others keep, is the same on every path.
+// Heaps of copies keep every record; past the bound on records none are
+// made: which, and why, is the same on every path.
 TEST(ProjectReadPaths, HeapedShapesReadTheSameOnEveryPath) {
     QTemporaryDir dir;
     const struct {
         const char* name;
         int count;
         bool throughOnePoint;
-    } cases[] = {{"1,500 copies of one line", 1500, false}, {"2,000 lines through one point", 2000, true}};
+        bool refused;
+    } cases[] = {{"600 copies of one line", 600, false, false},
+                 {"1,500 copies of one line", 1500, false, true},
+                 {"800 lines through one point", 800, true, false}};
     for (const auto& c : cases) {
         const QString file = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".kvc"));
         writeFile(file, heapedProjectText(c.count, c.throughOnePoint));
@@ -246,7 +249,12 @@ TEST(ProjectReadPaths, HeapedShapesReadTheSameOnEveryPath) {
         plain.context.Threads = 1;
         plain.result = readProjectFile(file, plain.doc, plain.intersections, plain.context);
         ASSERT_EQ(plain.result.Status, TProjectReadStatus::Loaded) << c.name;
-        EXPECT_FALSE(plain.result.CrossingsLeftOut.empty()) << c.name;
+        EXPECT_EQ(plain.result.CrossingsRefusal.Refused, c.refused) << c.name;
+        EXPECT_EQ(plain.result.CrossingsLeftOut.empty(), !c.refused) << c.name;
+        if (!c.refused && !c.throughOnePoint) {
+            // Each copy touches each other at both ends.
+            EXPECT_EQ(plain.intersections.count(), c.count * (c.count - 1)) << c.name;
+        }
         expectEveryPathReadsAsThePlainRead(file, c.name);
     }
 }
