@@ -6,7 +6,7 @@
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
 #include "geometry/uIntersectionUpkeep.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 

@@ -6,8 +6,8 @@
 // alone at "fit", and the grid rebuild.
 #include "BenchApp.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/uCanvasGrid.h"
-#include "mainwindow/uCanvasPainter.h"
+#include "canvas/uCanvasGrid.h"
+#include "canvas/uCanvasPainter.h"
 #include "model/UKorvel_document.h"
 
 #include <benchmark/benchmark.h>

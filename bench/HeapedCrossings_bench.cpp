@@ -8,7 +8,7 @@
 
 #include "geometry/uIntersectionGrowth.h"
 #include "io/uProjectFile.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "stitching/uPrickingIronGroups.h"
 
 #include <benchmark/benchmark.h>

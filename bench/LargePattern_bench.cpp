@@ -14,7 +14,7 @@
 #include "editing/uUndoSnapshots.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 #include "model/UKorvel_intersections.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // 900 px picture at 300 dpi, at three zooms: whole on screen (4 px/mm), larger
 // than the canvas (20 px/mm) and so large that the box is halved (40 px/mm).
 #include "catalog/uLeatherFill.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "io/UKV_Backdrop.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "stitching/uPrickingIronGroups.h"
 

@@ -74,7 +74,7 @@ def source_constant(relative, name):
 
 
 def app_version():
-    return source_constant("src/mainwindow/uOptions.h", "kAppVersion")
+    return source_constant("src/settings/uOptions.h", "kAppVersion")
 
 
 def write_options(home):

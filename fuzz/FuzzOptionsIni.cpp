@@ -5,7 +5,7 @@
 // read from it too.
 #include "FuzzReaders.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "mainwindow/uWebAddresses.h"
 #include "stl/uSTLExportSettings.h"
 

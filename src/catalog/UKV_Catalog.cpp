@@ -2,7 +2,7 @@
 #include "catalog/UKV_Catalog.h"
 #include "platform/SafeFileWrite.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "model/UKorvel.h"
 #include "model/UKorvel_document.h"
 #include "platform/NumberText.h"

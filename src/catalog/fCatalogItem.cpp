@@ -1,12 +1,12 @@
 // The leather editor (see the header).
 #include "catalog/fCatalogItem.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 #include "texts/uMultiLang.h"
 
 #include "catalog/UKV_Catalog.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The shop dialog and the layout it shares with the brand dialog (see the header).
 #include "catalog/fCatalogShop.h"
 
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // The parts repository window (see the header).
 #include "catalog/fPartsRepository.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
 #include "catalog/uRepositoryTree.h"
 #include "texts/uMultiLang.h"

@@ -1,7 +1,7 @@
 // Exchange files, catalog lines, pending updates and the background passes.
 #include "catalog/uCatalogExchange.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "platform/NumberText.h"
 #include "texts/uMultiLang.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "catalog/UKV_Catalog.h"
-#include "mainwindow/uCanvasPainter.h"
+#include "canvas/uCanvasPainter.h"
 
 #include <QImage>
 #include <QPainterPath>

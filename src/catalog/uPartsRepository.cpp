@@ -3,7 +3,7 @@
 #include "platform/SafeFileWrite.h"
 
 #include "catalog/uRepositoryZip.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "platform/NumberText.h"
 #include "platform/ZipBase64.h"
 #include "texts/uMultiLang.h"

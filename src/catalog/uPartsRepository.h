@@ -13,7 +13,7 @@
 // and a file that cannot be read is moved aside rather than written over.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel.h"
 #include "platform/JsonIO.h"
 #include "stitching/uPrickingIronGroups.h"

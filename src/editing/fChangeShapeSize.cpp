@@ -1,10 +1,10 @@
 // The size dialog (see the header).
 #include "editing/fChangeShapeSize.h"
 
-#include "mainwindow/MathExpParser.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "settings/MathExpParser.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

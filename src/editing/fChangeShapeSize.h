@@ -6,7 +6,7 @@
 // it, show it modally and read it back.
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <QDialog>
 #include <QPointer>

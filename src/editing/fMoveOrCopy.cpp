@@ -1,9 +1,9 @@
 // The move-or-copy dialog (see the header).
 #include "editing/fMoveOrCopy.h"
 
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

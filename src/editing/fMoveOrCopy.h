@@ -4,7 +4,7 @@
 // Created on first use and kept, so the boxes remember their last values.
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 #include "editing/uDocumentRepairs.h"
 #include "editing/uSelection.h"
 #include "geometry/uShapeConversions.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/JsonIO.h"
 #include "platform/SafeFileWrite.h"

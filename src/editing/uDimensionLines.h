@@ -6,7 +6,7 @@
 // added to the document). Pure.
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 #include "model/UKorvel.h"
 
 #include <QString>

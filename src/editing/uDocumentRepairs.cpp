@@ -4,7 +4,7 @@
 
 #include "editing/uMandala.h"
 #include "editing/uSelection.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "geometry/uShapeConversions.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 

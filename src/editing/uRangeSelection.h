@@ -5,7 +5,7 @@
 // and shows the results.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 
 #include <vector>

@@ -10,7 +10,7 @@
 
 #include "editing/uDocumentRepairs.h"
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 

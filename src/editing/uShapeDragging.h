@@ -8,8 +8,8 @@
 
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
-#include "mainwindow/uCanvasPainter.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasPainter.h"
+#include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
 
 #include <functional>

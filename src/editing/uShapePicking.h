@@ -6,8 +6,8 @@
 // document, palette, view and active layer.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
-#include "mainwindow/uCanvasView.h"
+#include "settings/UKV_Pallet.h"
+#include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 

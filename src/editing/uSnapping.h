@@ -5,7 +5,7 @@
 // a TSnapContext from its fields and calls these on every mouse move.
 #pragma once
 
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/TPointF.h"

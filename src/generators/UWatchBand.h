@@ -6,7 +6,7 @@
 #pragma once
 
 #include "generators/uGeneratorShapes.h"
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <string>
 

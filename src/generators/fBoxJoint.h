@@ -5,7 +5,7 @@
 #pragma once
 
 #include "generators/uBoxJoint.h"
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <QDialog>
 #include <QList>

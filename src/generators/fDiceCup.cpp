@@ -1,9 +1,9 @@
 #include "generators/fDiceCup.h"
 
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
+#include "settings/uOptions.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

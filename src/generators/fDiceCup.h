@@ -5,7 +5,7 @@
 #pragma once
 
 #include "generators/uDiceCup.h"
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "generators/fDyeSimulator.h"
 
-#include "mainwindow/fColorQuad.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fColorQuad.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "generators/fJigsaw.h"
 
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 #include "platform/NumberText.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "generators/uKV_Jigsaw.h"
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "generators/fLetterStampSimulator.h"
 
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uUserFileProblems.h"
 #include "texts/uMultiLang.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "generators/fWatchWizard.h"
 
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

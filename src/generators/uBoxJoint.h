@@ -7,7 +7,7 @@
 #pragma once
 
 #include "generators/uGeneratorShapes.h"
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 #include "platform/TPathData.h"
 
 #include <QString>

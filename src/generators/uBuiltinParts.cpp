@@ -2,7 +2,7 @@
 #include "generators/uBuiltinParts.h"
 
 #include "generators/uFrustumPattern.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "platform/ZipBase64.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "generators/uKV_Jigsaw.h"
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Letter stamps, their sets and the sets file.
 #include "generators/uLetterStampSets.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
 
 #include "platform/NumberText.h"

@@ -5,7 +5,7 @@
 // (boxStitchStripFactor).
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 #include "stitching/uBoxStitch.h"
 
 #include <QDialog>

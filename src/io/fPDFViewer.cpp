@@ -1,5 +1,5 @@
 #include "io/fPDFViewer.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
 #include "io/uPdfBackdrops.h"
 

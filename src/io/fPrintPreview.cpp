@@ -1,9 +1,9 @@
 #include "io/fPrintPreview.h"
 
-#include "mainwindow/MathExpParser.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
+#include "settings/MathExpParser.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,9 +1,9 @@
 // The export options dialog (see the header).
 #include "io/fSVGExportOptions.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
-#include "mainwindow/MathExpParser.h"
-#include "mainwindow/fNumberBox.h"
+#include "settings/MathExpParser.h"
+#include "widgets/fNumberBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

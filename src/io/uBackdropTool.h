@@ -7,7 +7,7 @@
 #pragma once
 
 #include "io/UKV_Backdrop.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 

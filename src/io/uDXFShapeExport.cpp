@@ -1,8 +1,8 @@
 #include "io/uDXFShapeExport.h"
 
-#include "io/uExportChecks.h"
+#include "geometry/uExportChecks.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "platform/NumberText.h"
 
 #include <cmath>

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "io/uPrintLayout.h"
-#include "mainwindow/UKV_Pallet.h"
-#include "mainwindow/uCanvasPainter.h"
-#include "mainwindow/uCanvasView.h"
+#include "settings/UKV_Pallet.h"
+#include "canvas/uCanvasPainter.h"
+#include "canvas/uCanvasView.h"
 
 #include <QLineF>
 #include <QRectF>

@@ -14,7 +14,7 @@
 // new page or tiling writes its place.
 #pragma once
 
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "platform/TPointF.h"
 
 #include <QString>

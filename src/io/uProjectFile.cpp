@@ -9,7 +9,7 @@
 #include "geometry/uDrawingRepairs.h"
 #include "geometry/uIntersectionGrowth.h"
 #include "geometry/uShapeConversions.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 

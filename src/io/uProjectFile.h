@@ -32,7 +32,7 @@
 #include "geometry/uDrawingRepairs.h"
 #include "geometry/uIntersectionUpkeep.h"
 #include "io/UKV_Backdrop.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/JsonIO.h"

@@ -5,7 +5,7 @@
 #include "io/uDXFR14Writer.h"
 #include "io/uDXFShapeExport.h"
 #include "io/uSVGExport.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "model/UKorvel_geometry.h"
 
 #include <QDir>

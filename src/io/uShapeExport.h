@@ -11,7 +11,7 @@
 // FExportStrokeDashToSVG is left as the last export set it.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "platform/TAlphaColor.h"
 

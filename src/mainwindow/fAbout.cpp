@@ -1,6 +1,6 @@
 // The about box.
 #include "mainwindow/fAbout.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // The documents dialog.
 #include "mainwindow/fDocuments.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
 #include "mainwindow/uDocumentTexts.h"
 

@@ -1,10 +1,10 @@
 #include "mainwindow/fEditPallet.h"
 
-#include "mainwindow/fColorQuad.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
-#include "mainwindow/uCanvasPainter.h"
+#include "widgets/fColorQuad.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
+#include "canvas/uCanvasPainter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // back, Cancel drops them, Default asks the window for the built-in palette.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // The font list dialog.
 #include "mainwindow/fFontList.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -3,8 +3,8 @@
 
 #include "editing/uCanvasToolState.h"
 #include "io/uAutosave.h"
-#include "mainwindow/fExpander.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fExpander.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "mainwindow/uMacIME.h"

@@ -1,6 +1,7 @@
 // The main window: owns the document and everything around it. Its methods are
-// spread over the folders of the subsystems they serve and stay thin: they read
-// the window's state, call the pure code of korvel_core and apply the result.
+// spread over files named after what they serve (fKV_CAD_Main_*.cpp, beside
+// this header) and stay thin: they read the window's state, call the pure
+// code of korvel_core and apply the result.
 // This unit holds the window's life (start-up, close, destruction), its
 // regions, menus and action list, the interface language and the options.
 #pragma once
@@ -31,9 +32,9 @@
 #include "io/uExchangeDialogs.h"
 #include "io/uPrintDialogs.h"
 #include "io/uShapeExport.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 #include "mainwindow/uCanvasState.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "mainwindow/uKorvWidgets.h"
 #include "mainwindow/uProjectDialogs.h"
 #include "mainwindow/uProjectState.h"
@@ -270,7 +271,7 @@ private:
     void releaseRecoveredAutosave();
 
 public:
-    // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
+    // ==== 3-D template export (fKV_CAD_Main_stl.cpp) ==================
     // The STL export dialog (frmSTLExportOptions), created on first use and kept to the end.
     TfrmSTLExportOptions& stlExportDialog();
     void actExportAsSTLExecute();
@@ -282,7 +283,7 @@ public:
     void takeCurrentStyleFromPalette(int index);
     static void fillFontList(QComboBox* combo);
 
-    // ==== Undo and redo, selection, groups, intersection upkeep (src/editing/, src/geometry/) ====
+    // ==== Undo and redo, selection, groups, intersection upkeep ====
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
     // The same without the repair of the stitch order that runs while the
@@ -352,7 +353,7 @@ private:
     bool isBackdropToolActive() const;
 
 public:
-    // ==== Editing commands: clipboard, layers, drawing order, sizes, transforms (src/editing/) ====
+    // ==== Editing commands: clipboard, layers, drawing order, sizes, transforms ====
     TEditDialogs FEditDialogs;
 
     // Copy, cut and paste through the shape clipboard file.
@@ -458,7 +459,7 @@ public:
 
     float FBackdropAlpha = 0.8f;
 
-    // ==== Canvas: view, painting, grid, rulers, palette, navigation (src/mainwindow/fKV_CAD_Main_canvas.cpp …) ====
+    // ==== Canvas: view, painting, grid, rulers, palette, navigation (fKV_CAD_Main_canvas.cpp …) ====
     TPointF screenToReal(TPointF aScreenPt, bool aSnap) const;
     TPointF screenXYToReal(bool aSnap, float x, float y) const { return screenToReal({x, y}, aSnap); }
     TRectF getVisibleRealRect() const;
@@ -524,7 +525,7 @@ public:
     void pboxResize();
     void changeStrokeWidthByWheel(float aDelta);
 
-    // ==== Leather catalog, panel and simulator, catalog exchange, parts repository (src/catalog/) ====
+    // ==== Leather catalog, panel and simulator, catalog exchange, parts repository ====
     // Catalog types are named by elaborated specifiers so this header needs none of their units.
 
     TLeatherDialogs FLeatherDialogs;
@@ -596,7 +597,7 @@ public:
     void actImportRepositoryExecute();
     void saveRepositoryItem(TKV_Path* aPart);
 
-    // ==== Printing, PDF, print areas, stretch compensation (src/io/fKV_CAD_Main_print.cpp) ====
+    // ==== Printing, PDF, print areas, stretch compensation (fKV_CAD_Main_print.cpp) ====
     TPrintDialogs FPrintDialogs;
 
     void setupPrinting();
@@ -620,7 +621,7 @@ private:
     QString suggestedPdfFileName() const;
 
 public:
-    // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
+    // ==== Pattern generators and simulators (fKV_CAD_Main_generators.cpp) ====
     TGeneratorDialogs FGeneratorDialogs;
     // The strap-tip model, made at start with its defaults.
     std::unique_ptr<TWatchBand> FWatchBand;
@@ -714,7 +715,7 @@ private:
     bool FNewVersionNoticeOpen = false;
 
 public:
-    // ==== Canvas input and tools: mouse, snapping, keys, drags, dispatch, drawing tools, overlays (src/editing/) ====
+    // ==== Canvas input and tools: mouse, snapping, keys, drags, dispatch, drawing tools, overlays ====
     // The canvas input's state is in `dragging` (press, drags, sticky point),
     // `drawingClicks` (clicked and snap points) and `toolModes`.
     // The last tool chosen other than the select tool (Escape returns to it).
@@ -845,7 +846,7 @@ public:
     bool closeTangentSceneByEscape();
     void connectTangentTool();
 
-    // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
+    // ==== Local HTTP control interface (fKV_CAD_Main_mcp.cpp) ====
     // The running server; none while the interface is off or could not start.
     std::unique_ptr<TKVMCPServer> FMCPServer;
     // The outline texts of the last shape list, for the next (each request has a dispatcher of its own).
@@ -859,7 +860,7 @@ public:
     std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                 int& AStatusCode);
 
-    // ==== Stitching and threads: stitch tool, placements, simulator, threads, pricking irons (src/stitching/) ====
+    // ==== Stitching and threads: stitch tool, placements, simulator, threads, pricking irons ====
     void buildStitchingControls();
     void connectStitchingCommands();
 
@@ -941,7 +942,7 @@ public:
     void actBoxStitchExecute();
     void actExtractAsBoxStitchLineExecute();
 
-    // ==== Backdrops: trace pictures, the backdrop tool and its tab, PDF pages (src/io/fKV_CAD_Main_backdrops.cpp) ====
+    // ==== Backdrops: trace pictures, the backdrop tool and its tab, PDF pages (fKV_CAD_Main_backdrops.cpp) ====
     TBackdropDialogs FBackdropDialogs;
 
     void setupBackdrops();
@@ -984,7 +985,7 @@ public:
     void backdropToolChosen(bool aBackdropTool);
     bool backdropUndoRedo(bool aRedo);
     void flushPendingBackdropSnapshot();
-    // ==== Text tool, dimension, centre and distance marking, ruler tool (src/editing/) ====
+    // ==== Text tool, dimension, centre and distance marking, ruler tool ====
     // Text tool (its state: textTool; the text being edited: editing.FEditingText).
     void startNewText();
     void finishTextEditing();
@@ -1038,7 +1039,7 @@ private:
     TMarkingTarget markingTarget();
     TDimensionSettings dimensionSettings() const;
 public:
-    // ==== Geometry on the canvas: drawing checks and fixes, offset, trim, notch, bevel tools (src/geometry/) ====
+    // ==== Geometry on the canvas: drawing checks and fixes, offset, trim, notch, bevel tools ====
     TGeometryDialogs FGeometryDialogs;
     // The drawing point of the last right click on the canvas (the off-axis
     // fix moves the line's end nearer to it).
@@ -1087,7 +1088,7 @@ private:
     void showGeometryMessage(const QString& aKey);
 
 public:
-    // ==== Bezier handle tools and chain smoothing (src/geometry/fKV_CAD_Main_bezier.cpp) ====
+    // ==== Bezier handle tools and chain smoothing (fKV_CAD_Main_bezier.cpp) ====
     // Binds the handle menu's and the smoothing commands and builds the handle menu.
     void connectBezierCommands();
     TBezierEditingInfo setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const;
@@ -1106,7 +1107,7 @@ public:
     std::vector<TKV_Path*> collectSmoothingChain(TKV_Path* aShape) const;
     void drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles);
     bool popupBezierHandleMenu(float X, float Y);
-    // ==== Mandala mode: its tab, tool and groups, mirroring, guides (src/editing/fKV_CAD_Main_mandala.cpp) ====
+    // ==== Mandala mode: its tab, tool and groups, mirroring, guides (fKV_CAD_Main_mandala.cpp) ====
     void buildMandalaPanel();
     void connectMandalaCommands();
     // The section box rounded, the rotation box in degrees.
@@ -1150,7 +1151,7 @@ private:
     void finishMandalaGroup(const std::vector<TKV_Path*>& aAdded, bool aSnapshot, const char* aTag);
 
 public:
-    // ==== SVG and DXF export, SVG import (src/io/fKV_CAD_Main_exchange.cpp) ====
+    // ==== SVG and DXF export, SVG import (fKV_CAD_Main_exchange.cpp) ====
     TExchangeDialogs FExchangeDialogs;
     TfrmSVGExportOptions& svgExportOptionsDialog();
 

@@ -8,8 +8,8 @@
 #include "mainwindow/fKV_CAD_Main.h"
 #include "stitching/uStitchToolState.h"
 
-#include "mainwindow/fPaintBox.h"
-#include "mainwindow/uCanvasOverlays.h"
+#include "widgets/fPaintBox.h"
+#include "canvas/uCanvasOverlays.h"
 #include "mainwindow/uPaintErrorLog.h"
 #include "platform/NumberText.h"
 

@@ -2,7 +2,7 @@
 // actions (dark or light canvas), which restyle the palette panels as well.
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QAction>
 #include <QFrame>

@@ -2,10 +2,10 @@
 // the Language menu, translating captions by component or action name, the
 // "mm"/"in" word rule of inch mode, and importing a translation table.
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uCanvasRulers.h"
+#include "widgets/fNumberBox.h"
+#include "canvas/uCanvasRulers.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "texts/uQtTexts.h"
 

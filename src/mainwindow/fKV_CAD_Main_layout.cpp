@@ -2,11 +2,11 @@
 // pages of the top bar, the action list, the menus, and the controls that
 // start-up adds to the design.
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
-#include "mainwindow/fExpander.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fExpander.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "mainwindow/uMainWindowCommands.h"
 

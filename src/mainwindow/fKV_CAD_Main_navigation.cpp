@@ -4,8 +4,8 @@
 #include "mainwindow/fKV_CAD_Main.h"
 #include "geometry/UPathConnection.h"
 
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 // converted when the unit changes, each showing its length in both units as hint.
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 void TfrmKorv::collectNumberBoxes() {
     interfaceRun.FNBList << ui.nbOffsetDist1 << ui.nbLineLength1 << ui.nbEllipseXlen1 << ui.nbEllipseYlen1

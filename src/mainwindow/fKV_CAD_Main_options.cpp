@@ -1,8 +1,8 @@
 // The options between the window, its options file and the options dialog.
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fFormParts.h"
 
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
 #include "platform/NumberText.h"
 #include "platform/SafeFileWrite.h"

@@ -6,9 +6,9 @@
 
 #include "editing/uCanvasToolState.h"
 #include "editing/uDrawingTools.h"
-#include "editing/uToolTable.h"
+#include "mainwindow/uToolTable.h"
 #include "geometry/uGeometryToolState.h"
-#include "mainwindow/uCanvasOverlays.h"
+#include "canvas/uCanvasOverlays.h"
 #include "model/UKorvel_geometry.h"
 #include "stitching/uStitchToolState.h"
 

@@ -4,7 +4,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "mainwindow/fEditPallet.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QAction>
 #include <QCheckBox>

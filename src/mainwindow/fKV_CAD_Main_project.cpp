@@ -6,7 +6,7 @@
 // them and apply the result.
 #include "editing/uCanvasToolState.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/uCanvasRulers.h"
+#include "canvas/uCanvasRulers.h"
 #include "stitching/uStitchToolState.h"
 
 #include "geometry/uDrawingRepairs.h"
@@ -14,9 +14,9 @@
 #include "io/uAutosave.h"
 #include "io/uDemoProjects.h"
 #include "io/uProjectFile.h"
-#include "mainwindow/fExpander.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "widgets/fExpander.h"
+#include "widgets/fFormParts.h"
+#include "settings/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/StartupHeap.h"
 #include "platform/ZipBase64.h"

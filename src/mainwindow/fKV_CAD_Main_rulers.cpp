@@ -6,7 +6,7 @@
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QPainter>
 

@@ -7,7 +7,7 @@
 #include "catalog/UKV_Catalog.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/uSessionEndReport.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/TerminationSignals.h"
 #include "stitching/uPrickingIronGroups.h"

@@ -1,9 +1,9 @@
 #include "mainwindow/fOptions.h"
 
-#include "mainwindow/MathExpParser.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "settings/MathExpParser.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

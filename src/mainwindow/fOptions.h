@@ -4,7 +4,7 @@
 // length and follows the unit.
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include <QDialog>
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "geometry/uDrawingChecks.h"
-#include "mainwindow/uCanvasGrid.h"
-#include "mainwindow/uCanvasOverlays.h"
-#include "mainwindow/uCanvasPainter.h"
-#include "mainwindow/uCanvasRulers.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasGrid.h"
+#include "canvas/uCanvasOverlays.h"
+#include "canvas/uCanvasPainter.h"
+#include "canvas/uCanvasRulers.h"
+#include "canvas/uCanvasView.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 

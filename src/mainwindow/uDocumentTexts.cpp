@@ -1,7 +1,7 @@
 // Release notes, licence texts and the documents dialog's views.
 #include "mainwindow/uDocumentTexts.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // window holds them as `ui`.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // The versions text, the version notice and the update-check task body.
 #include "mainwindow/uUpdateCheck.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "texts/uMultiLang.h"
 
 #include <QRegularExpression>

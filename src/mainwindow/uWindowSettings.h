@@ -5,9 +5,9 @@
 #pragma once
 
 #include "geometry/uShapeConversions.h"
-#include "mainwindow/UKV_Pallet.h"
-#include "mainwindow/uOptions.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/UKV_Pallet.h"
+#include "settings/uOptions.h"
+#include "settings/uUserFileProblems.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TStrokeDash.h"
 #include "texts/uMultiLang.h"

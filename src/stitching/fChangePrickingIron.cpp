@@ -1,10 +1,10 @@
 // The pricking-iron toolbox dialog (see the header).
 #include "stitching/fChangePrickingIron.h"
 
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
+#include "settings/uOptions.h"
 #include "model/UKorvel.h"
 #include "model/UPrickingIrons.h"
 #include "platform/NumberText.h"

@@ -7,7 +7,7 @@
 // reads the selected group, the reverse setting and whether anything changed.
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 #include "stitching/uPrickingIronGroups.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 // The toolbox's list of pricking-iron groups: built-in sets, lookup and file.
 #include "stitching/uPrickingIronGroups.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "platform/JsonIO.h"
 #include "platform/NumberText.h"
 

@@ -10,7 +10,7 @@
 // last hole and skipped start hole cross commands as ids (TStitchLinks).
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "stitching/uStitchSettings.h"

@@ -1,7 +1,7 @@
 // Stitching settings: options in and out, limits and error keys (see the header).
 #include "stitching/uStitchSettings.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 
 #include <algorithm>
 #include <cmath>

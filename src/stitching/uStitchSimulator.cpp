@@ -1,7 +1,7 @@
 // The stitch simulator (see the header).
 #include "stitching/uStitchSimulator.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 

@@ -7,7 +7,7 @@
 // pixels. The main window's paint handler calls it after the shapes.
 #pragma once
 
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
 #include "platform/TAlphaColor.h"
 #include "stitching/UKorvel_threads.h"

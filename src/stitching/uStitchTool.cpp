@@ -2,7 +2,7 @@
 #include "stitching/uStitchTool.h"
 
 #include "geometry/uIntersectionUpkeep.h"
-#include "mainwindow/uCanvasPainter.h"
+#include "canvas/uCanvasPainter.h"
 #include "model/UKorvel_geometry.h"
 #include "model/UPrickingIrons.h"
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "geometry/UPathConnection.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "stitching/uStitchHoles.h"
 
 #include <vector>

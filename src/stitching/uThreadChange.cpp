@@ -1,7 +1,7 @@
 // Changing the thread of stitches: targets, backup and preview (see the header).
 #include "stitching/uThreadChange.h"
 
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "stitching/UKorvel_threads.h"
 
 namespace {

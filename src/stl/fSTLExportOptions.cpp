@@ -1,9 +1,9 @@
 #include "stl/fSTLExportOptions.h"
 
-#include "mainwindow/fColorQuad.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uUserFileProblems.h"
+#include "widgets/fColorQuad.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uUserFileProblems.h"
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
 #include "stl/fSTLPreviewView.h"

@@ -6,7 +6,7 @@
 // option values persist in "STLExport.ini" (uSTLExportSettings).
 #pragma once
 
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/uUnitLengthFormat.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TStrokeDash.h"
 #include "stl/uSTLExportModel.h"

@@ -1,6 +1,6 @@
 #include "stl/uSTLExportSettings.h"
 
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/uUserFileProblems.h"
 #include "platform/NumberText.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/SimpleIniImpl.h"

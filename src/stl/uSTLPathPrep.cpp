@@ -4,7 +4,7 @@
 // text (does it enclose an area, does a point lie inside it).
 #include "stl/uSTLPathPrep.h"
 
-#include "io/uExportChecks.h"
+#include "geometry/uExportChecks.h"
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
 #include "platform/TPathData.h"

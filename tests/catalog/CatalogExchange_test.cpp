@@ -4,7 +4,7 @@
 
 #include "CatalogTestSupport.h"
 #include "common/TestSupport.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "texts/uMultiLang.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "catalog/uRepositoryTree.h"
 #include "generators/uBuiltinParts.h"
 #include "mainwindow/ServiceHooksFixture.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

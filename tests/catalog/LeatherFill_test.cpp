@@ -3,7 +3,7 @@
 #include "CatalogTestSupport.h"
 
 #include "catalog/uLeatherFill.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 
 #include <gtest/gtest.h>

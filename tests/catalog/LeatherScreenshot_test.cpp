@@ -12,7 +12,7 @@
 #include "catalog/fCatalogShop.h"
 #include "catalog/fPartsRepository.h"
 #include "common/ProgramLook.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "catalog/fCatalogShop.h"
 #include "catalog/uCatalogExchange.h"
 #include "catalog/uLeatherSimulator.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
 #include "editing/uCanvasToolState.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 
 #include "WindowFixtures.h"
 #include "io/uProjectFile.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uCanvasTools.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "platform/JsonIO.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "editing/fMoveOrCopy.h"
 #include "editing/uCanvasToolState.h"
 #include "geometry/uGeometryToolState.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "UndoPropertyFixture.h"
 
 #include "editing/uCanvasTools.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 #include "EditingFixtures.h"
 #include "common/TestSupport.h"
 #include "editing/uCanvasToolState.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

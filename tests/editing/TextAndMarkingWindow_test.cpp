@@ -7,7 +7,7 @@
 #include "editing/uCanvasToolState.h"
 #include "editing/uMarkingToolState.h"
 #include "editing/uRulerToolState.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

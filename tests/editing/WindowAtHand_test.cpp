@@ -9,10 +9,10 @@
 #include "common/TestSupport.h"
 #include "editing/uCanvasTools.h"
 #include "geometry/UPathConnection.h"
-#include "mainwindow/fFormParts.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
-#include "mainwindow/uCanvasRulers.h"
+#include "widgets/fFormParts.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
+#include "canvas/uCanvasRulers.h"
 
 #include <gtest/gtest.h>
 

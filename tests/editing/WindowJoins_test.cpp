@@ -7,7 +7,7 @@
 #include "WindowFixtures.h"
 #include "catalog/fPartsRepository.h"
 #include "common/TestSupport.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

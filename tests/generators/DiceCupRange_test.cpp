@@ -11,7 +11,7 @@
 #include "common/ExactOutline.h"
 #include "common/TestSupport.h"
 #include "generators/fDiceCup.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "stitching/uStitchPaths.h"
 #include "stitching/uStitchSettings.h"
 

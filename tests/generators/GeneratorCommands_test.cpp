@@ -18,8 +18,8 @@
 #include "generators/uDesignHelpers.h"
 #include "generators/uDiceCup.h"
 #include "generators/uFrustumPattern.h"
-#include "mainwindow/fColorQuad.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fColorQuad.h"
+#include "widgets/fNumberBox.h"
 #include "stitching/uStitchPaths.h"
 
 #include <gtest/gtest.h>

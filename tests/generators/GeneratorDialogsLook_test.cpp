@@ -10,7 +10,7 @@
 #include "generators/fJigsaw.h"
 #include "generators/fLetterStampSimulator.h"
 #include "generators/fWatchWizard.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

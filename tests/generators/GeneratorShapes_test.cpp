@@ -1,6 +1,6 @@
 #include "generators/uGeneratorShapes.h"
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 
 #include <gtest/gtest.h>

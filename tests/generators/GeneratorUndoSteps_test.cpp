@@ -9,7 +9,7 @@
 #include "editing/uCanvasToolState.h"
 #include "generators/fDiceCup.h"
 #include "generators/fLetterStampSimulator.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include <gtest/gtest.h>
 

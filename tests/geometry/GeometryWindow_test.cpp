@@ -11,7 +11,7 @@
 #include "common/TestSupport.h"
 #include "editing/uCanvasToolState.h"
 #include "io/uProjectFile.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "platform/JsonIO.h"
 #include "stitching/uStitchToolState.h"
 

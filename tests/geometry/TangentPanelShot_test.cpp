@@ -2,7 +2,7 @@
 // by eye: written only when KORVEL_TANGENT_GRAB names a folder.
 #include "mainwindow/fKV_CAD_Main.h"
 #include "common/TestSupport.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 
 #include "common/TestSupport.h"
 #include "geometry/uGeometryToolState.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "io/PdfTestFiles.h"
 #include "io/fPDFViewer.h"
 #include "io/uBackdropTool.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "common/TestSupport.h"
 #include "io/uBackdropTool.h"
 #include "mainwindow/CanvasFixture.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // legacy release 12 lines, the legacy frame, the export command's DXF branch,
 // and the files as ezdxf reads them.
 #include "io/uDXFShapeExport.h"
-#include "io/uExportChecks.h"
+#include "geometry/uExportChecks.h"
 #include "io/uShapeExport.h"
 
 #include "IoTestSupport.h"

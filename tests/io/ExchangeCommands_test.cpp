@@ -10,7 +10,7 @@
 #include "io/fSVGExportOptions.h"
 #include "io/uSVGImport.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "texts/uPluralForms.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 
 #include "common/TestSupport.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 
 #include <QDir>
 #include <QRadioButton>

@@ -5,7 +5,7 @@
 #include "io/uPrintJob.h"
 #include "PrintTestSupport.h"
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 
 #include <QPainter>
 #include <QPrinter>

@@ -9,7 +9,7 @@
 #include "common/TestSupport.h"
 #include "io/fPrintPreview.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>

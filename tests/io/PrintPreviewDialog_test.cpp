@@ -4,9 +4,9 @@
 #include "io/fPrintPreview.h"
 #include "PrintTestSupport.h"
 
-#include "mainwindow/UKV_Pallet.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
+#include "settings/UKV_Pallet.h"
+#include "widgets/fNumberBox.h"
+#include "widgets/fPaintBox.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "io/uProjectFile.h"
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "stitching/uPrickingIronGroups.h"

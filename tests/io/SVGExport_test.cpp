@@ -3,7 +3,7 @@
 // reads it.
 #include "io/uSVGExport.h"
 #include "io/uShapeExport.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 
 #include "IoTestSupport.h"
 #include "common/TestSupport.h"

@@ -3,7 +3,7 @@
 // stitching holes of the four blade kinds, each in its line style.
 #pragma once
 
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
 #include "model/UPrickingIrons.h"
 

@@ -2,7 +2,7 @@
 // and stacked without overlap, the drawing warnings blinking with the
 // animation phase, crossing markers skipping hidden shapes, and a tool
 // preview with its labels.
-#include "mainwindow/uCanvasOverlays.h"
+#include "canvas/uCanvasOverlays.h"
 
 #include "texts/uMultiLang.h"
 

@@ -9,8 +9,8 @@
 #include "editing/uDimensionLines.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/uCanvasGrid.h"
-#include "mainwindow/uCanvasPainter.h"
+#include "canvas/uCanvasGrid.h"
+#include "canvas/uCanvasPainter.h"
 #include "mainwindow/uPaintErrorLog.h"
 #include "platform/ParallelRanges.h"
 

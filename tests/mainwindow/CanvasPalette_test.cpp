@@ -3,10 +3,10 @@
 // editor and the painted boxes.
 #include "CanvasFixture.h"
 
-#include "mainwindow/fColorQuad.h"
+#include "widgets/fColorQuad.h"
 #include "mainwindow/fEditPallet.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include "common/TestSupport.h"
 

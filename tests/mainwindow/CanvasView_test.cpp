@@ -1,8 +1,8 @@
 // The view transform, zoom steps and fitting, the grid and ruler step tables,
 // the grid line styles and cache key, the ruler labels and the scale bar.
-#include "mainwindow/uCanvasRulers.h"
+#include "canvas/uCanvasRulers.h"
 #include "geometry/UPathConnection.h"
-#include "mainwindow/uCanvasView.h"
+#include "canvas/uCanvasView.h"
 #include "model/UKorvel.h"
 
 #include <gtest/gtest.h>

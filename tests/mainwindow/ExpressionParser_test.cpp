@@ -1,4 +1,4 @@
-#include "mainwindow/MathExpParser.h"
+#include "settings/MathExpParser.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // window as it was: its font (family, size) and its text, and Qt reports no
 // font of an impossible size on the way.
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include "common/ProgramLook.h"
 #include "common/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "mainwindow/MathExpParser.h"
-#include "mainwindow/uUnitLengthFormat.h"
+#include "settings/MathExpParser.h"
+#include "settings/uUnitLengthFormat.h"
 
 #include "common/TestSupport.h"
 

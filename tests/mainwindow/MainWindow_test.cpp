@@ -1,9 +1,9 @@
 // The main window's start-up, regions, menus, actions and interface language,
 // offscreen with HOME in a temporary folder.
-#include "mainwindow/fExpander.h"
-#include "mainwindow/fFormParts.h"
+#include "widgets/fExpander.h"
+#include "widgets/fFormParts.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/uMainWindowCommands.h"
 
 #include "common/TestSupport.h"

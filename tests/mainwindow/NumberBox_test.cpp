@@ -1,6 +1,6 @@
 // Number boxes on widgets: unit switching, the in-place expression editor,
 // lengths in and out, and fitting captions into their controls.
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include "common/TestSupport.h"
 

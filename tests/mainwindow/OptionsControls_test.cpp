@@ -2,7 +2,7 @@
 // changes it: the dialog is opened from the menu, each control is changed with
 // the mouse or the keyboard, and OK is clicked, as a user does.
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
 
 #include "common/TestSupport.h"

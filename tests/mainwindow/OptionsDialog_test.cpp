@@ -1,7 +1,7 @@
 // The options dialog: filled from the options, translated, and applied in the
 // program's order by the main window.
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
 
 #include "common/TestSupport.h"

@@ -1,5 +1,5 @@
 // The options record and the options file, read and written without a window.
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 
 #include "common/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // The line-style palette's record, its 40 defaults and the colour texts.
-#include "mainwindow/UKV_Pallet.h"
+#include "settings/UKV_Pallet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // project named on the command line and the demo projects, offscreen with
 // HOME in a temporary folder. The dialogs are replaced by scripted answers
 // and the autosave timer is driven by hand with a fake clock.
-#include "mainwindow/fExpander.h"
+#include "widgets/fExpander.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 
 #include "ProjectWindowFixture.h"
 #include "ServiceHooksFixture.h"

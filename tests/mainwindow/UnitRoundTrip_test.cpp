@@ -8,9 +8,9 @@
 #include "generators/fJigsaw.h"
 #include "generators/fWatchWizard.h"
 #include "io/fLengthAdjustDialog.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "stitching/fChangePrickingIron.h"
 
 #include "common/TestSupport.h"

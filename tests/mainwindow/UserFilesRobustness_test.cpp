@@ -7,7 +7,7 @@
 #include "editing/uClipboard.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "stitching/fChangePrickingIron.h"
 #include "stl/fSTLExportOptions.h"
 

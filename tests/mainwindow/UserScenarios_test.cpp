@@ -11,7 +11,7 @@
 #include "geometry/uGeometryToolState.h"
 #include "io/IoTestSupport.h"
 #include "io/fSVGExportOptions.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "mainwindow/fOptions.h"
 #include "platform/JsonIO.h"
 #include "stitching/uStitchToolState.h"

@@ -2,7 +2,7 @@
 // pitch, start-up with and without an irons file, and the file itself.
 #include "stitching/uPrickingIronGroups.h"
 
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/uUserFileProblems.h"
 
 #include "common/TestFiles.h"
 #include "common/TestSupport.h"

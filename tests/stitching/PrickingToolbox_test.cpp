@@ -4,8 +4,8 @@
 // picture of the dialog.
 #include "stitching/fChangePrickingIron.h"
 
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/uOptions.h"
+#include "widgets/fNumberBox.h"
+#include "settings/uOptions.h"
 #include "texts/uMultiLang.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "mainwindow/fPaintBox.h"
+#include "widgets/fPaintBox.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "stitching/uStitchSettings.h"
 
 #include "StitchTestSupport.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "common/ExactOutline.h"
 #include "common/TestSupport.h"
 #include "common/WindowShapes.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "stitching/uStitchPaths.h"
 #include "stitching/uStitchToolState.h"
 

@@ -6,7 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
 #include "stitching/uStitchSimulator.h"

@@ -3,7 +3,7 @@
 #include "stitching/uThreadChange.h"
 
 #include "StitchTestSupport.h"
-#include "mainwindow/uOptions.h"
+#include "settings/uOptions.h"
 #include "stitching/UKorvel_threads.h"
 
 #include <gtest/gtest.h>

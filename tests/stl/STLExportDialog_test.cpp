@@ -3,9 +3,9 @@
 #include "common/TestSupport.h"
 #include "common/WindowShapes.h"
 
-#include "mainwindow/fColorQuad.h"
+#include "widgets/fColorQuad.h"
 #include "mainwindow/fKV_CAD_Main.h"
-#include "mainwindow/fNumberBox.h"
+#include "widgets/fNumberBox.h"
 #include "stl/fSTLExportOptions.h"
 #include "stl/uSTLExportSettings.h"
 #include "texts/uMultiLang.h"

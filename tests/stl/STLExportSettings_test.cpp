@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
 
-#include "mainwindow/uUserFileProblems.h"
+#include "settings/uUserFileProblems.h"
 #include "stl/uSTLExportSettings.h"
 
 #include <QDir>
