@@ -1,6 +1,5 @@
 #include "canvas/uCanvasOverlays.h"
 
-#include "editing/uSelection.h"
 #include "canvas/uCanvasPainter.h"
 #include "model/UKorvel_geometry.h"
 #include "texts/uMultiLang.h"
@@ -611,4 +610,22 @@ float drawBanners(QPainter& painter, const std::vector<TOverlayBanner>& banners)
         y += b.First ? h + 5.0 : h + 6.0;
     }
     return float(y);
+}
+
+namespace {
+
+// A text of the table, or the English word when there is no table.
+QString tableText(const TMultiLang* ml, const QString& lang, const char* key, const char* english) {
+    if (ml) {
+        const QString t = ml->getTranslation(lang, QString::fromLatin1(key));
+        if (!t.isEmpty()) return t;
+    }
+    return QString::fromUtf8(english);
+}
+
+} // namespace
+
+QString duplicatesDeletedMessage(int aCount, const TMultiLang* aMultiLang, const QString& aLangID) {
+    return tableText(aMultiLang, aLangID, "duplicates_deleted", "Number of deleted duplicates:") +
+           QStringLiteral(" ") + QString::number(aCount);
 }

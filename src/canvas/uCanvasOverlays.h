@@ -7,7 +7,7 @@
 // gathers its state and calls these in its order; sizes are canvas pixels.
 #pragma once
 
-#include "editing/uDrawingTools.h"
+#include "canvas/uToolPreview.h"
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uNotchMirror.h"
 #include "geometry/uOffsetTool.h"
@@ -193,3 +193,6 @@ struct TBannerState {
 std::vector<TOverlayBanner> collectBanners(const TBannerState& state, const TMultiLang* texts, const QString& langID);
 // Stacks the banners from the top-left corner; returns the height they took.
 float drawBanners(QPainter& painter, const std::vector<TOverlayBanner>& banners);
+
+// "Number of deleted duplicates: n" in the language of the text table.
+QString duplicatesDeletedMessage(int aCount, const TMultiLang* aMultiLang, const QString& aLangID);

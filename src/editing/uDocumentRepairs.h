@@ -9,14 +9,9 @@
 
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
+#include "stitching/uStitchLinks.h"
 
 #include <vector>
-
-// Over the document's "S_HOLE" shapes (a later hole with an id replaces an
-// earlier one with the same id): a previous or next stitch id of 0 or more
-// that names no hole becomes -1; then every hole P with a previous hole Q
-// whose next id is below 0 becomes Q's next hole (the first such P wins).
-void repairStitchLinks(const TShapeList& document);
 
 // The result of the duplicate search: each duplicate shape once, each
 // duplicate mandala group once (its id).

@@ -9,6 +9,7 @@
 // controls into TDrawingToolSettings and adds the shapes it gets back.
 #pragma once
 
+#include "canvas/uToolPreview.h"
 #include "geometry/uShapeConversions.h"
 #include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
@@ -20,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-enum class TDrawingTool { Line, Rect, Bezier, Ellipse, Arc, Dot };
 enum class TToolPass { Preview, Commit };
 enum class TLineAngleMode { None, Relative, HorizontalVertical };
 enum class TArcMode { ThreePoints, Radius, HalfMoon };
@@ -58,30 +58,6 @@ struct TDrawingToolEnv {
     TShapeStyle Style;
     // Ids of committed shapes come from here; previews and a missing source give -1.
     TShapeList* IdSource = nullptr;
-};
-
-// What a preview shows beside its outlines (drawing millimetres).
-struct TToolPreview {
-    bool Shown = false;
-    TPointF Mouse;                        // the mouse after the tool's constraints
-    // Line and Bezier: the mouse, then the clicked points from the last to the first.
-    std::vector<TPointF> Polyline;
-    // The relative angle of the line tool: an arc of 3 mm about the first point.
-    std::unique_ptr<TKV_Path> AngleArc;
-    // Rectangle from the first corner to the mouse.
-    bool HasRect = false;
-    TPointF RectFrom, RectTo;
-    // Ellipse about the first point through the corner.
-    bool HasEllipse = false;
-    TPointF EllipseCentre, EllipseCorner;
-    // Arc tool: the candidate outlines, drawn in the centre-line colour once
-    // the chord is fixed (ArcChordFixed).
-    std::vector<std::unique_ptr<TKV_Path>> Arcs;
-    bool ArcChordFixed = false;
-    bool HasArcLabel = false;
-    TPointF ArcChordMiddle;
-    float ArcChord = 0.0f;
-    float ArcRadius = 0.0f;
 };
 
 struct TToolStep {

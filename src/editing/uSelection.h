@@ -10,6 +10,7 @@
 
 #include "editing/uDocumentRepairs.h"
 
+#include "model/uShapeSelection.h"
 #include "settings/uUnitLengthFormat.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
@@ -25,31 +26,12 @@ class TMultiLang;
 
 // ---- Listing and counting ----------------------------------------------------------
 
-// The selected shapes in document order, each mandala group (mandala id above 0)
-// once, by its first selected member; "DOT" and "S_HOLE" shapes left out on
-// request. aSelectionCount, when given, receives the number of all selected
-// shapes (every member and dot counting).
-std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles,
-                                         int* aSelectionCount = nullptr);
-// The same, from the list getAllSelectedShapes gave.
-std::vector<TKV_Path*> listedOfSelected(const std::vector<TKV_Path*>& aAllSelected, bool aWithoutDots,
-                                        bool aWithoutHoles);
-// Every selected shape, in document order. Cost: one look at every shape,
-// in ranges at once; the answer is remembered (per thread, for one list)
-// while no shape's selected flag changes and no list gains, loses or
-// reorders shapes.
-std::vector<TKV_Path*> getAllSelectedShapes(const TShapeList& aDocument);
 // Selected shapes, each mandala member counting; dots or holes left out on request.
 int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles);
 // Selected shapes of exactly that type.
 int countSelectedOfType(const TShapeList& aDocument, const QString& aType);
 
 // ---- Selecting -----------------------------------------------------------------------
-
-// Every shape loses its click mark; a selected one also its selection and its
-// temporary stitching fields. True when aEditingText was among the selected
-// (the caller then forgets the edit).
-bool deselectAllShapes(const TShapeList& aDocument, const TKV_Path* aEditingText);
 
 // Selects every shape on aActiveLayer whose layer is visible and whose line
 // style is visible (aStyleVisible; none given counts as visible). Shapes
@@ -119,17 +101,6 @@ bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, bool aMoveMandalaCentre);
 // shape and every member of a mandala group that has a selected member (on
 // any layer). Document order.
 std::vector<TKV_Path*> collectSelectionForDeletion(const TShapeList& aDocument, int aActiveLayer);
-
-// Removes and frees the given shapes of the document: their intersection
-// records first, in one pass, then the shapes, keeping the order of the rest.
-// Shapes the document does not hold are passed over. Returns how many went.
-int removeShapes(TShapeList& aDocument, TIntersections& aIntersections, const std::vector<TKV_Path*>& aShapes);
-
-// Deletes every member of the mandala group with its records.
-int deleteMandalaGroup(TShapeList& aDocument, TIntersections& aIntersections, int aMandalaID);
-
-// "Number of deleted duplicates: n" in the language of the text table.
-QString duplicatesDeletedMessage(int aCount, const TMultiLang* aMultiLang, const QString& aLangID);
 
 
 // The drawing emptied for Clear All: the records, then every shape; the layers

@@ -6,6 +6,7 @@
 // document, palette, view and active layer.
 #pragma once
 
+#include "geometry/uBezierEditingInfo.h"
 #include "settings/UKV_Pallet.h"
 #include "canvas/uCanvasView.h"
 #include "model/UKorvel_document.h"
@@ -22,13 +23,6 @@ struct TEdgeDraggingInfo {
     TIntersection* FIntersection = nullptr;
     TKV_Path* FKVPath = nullptr;
     float FDistance = 0.0f;
-};
-
-// The Bezier handle under the cursor: the shape and which of its two handles.
-struct TBezierEditingInfo {
-    bool IsBezierEditing = false;
-    TKV_Path* p = nullptr;
-    bool IsCP1 = false;
 };
 
 // Pick radii in canvas pixels.

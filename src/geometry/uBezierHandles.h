@@ -7,7 +7,7 @@
 // same names gather their state and call these.
 #pragma once
 
-#include "editing/uShapePicking.h"
+#include "geometry/uBezierEditingInfo.h"
 #include "geometry/uGeometryToolContext.h"
 
 #include <QString>

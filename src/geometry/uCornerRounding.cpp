@@ -1,8 +1,8 @@
 // Corner rounding and meeting lines (see the header).
 #include "geometry/uCornerRounding.h"
 
-#include "editing/uSelection.h"
 #include "geometry/uTrimTool.h"
+#include "model/uShapeSelection.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // shared helpers (see the header).
 #include "geometry/uGeometryToolContext.h"
 
-#include "editing/uSelection.h"
+#include "model/uShapeSelection.h"
 #include "platform/Tolerances.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "geometry/uIntersectionUpkeep.h"
-#include "canvas/uCanvasView.h"
+#include "geometry/uViewTransform.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 

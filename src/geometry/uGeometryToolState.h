@@ -5,7 +5,7 @@
 // so Escape or a closed tool drops the latter by assigning it afresh.
 #pragma once
 
-#include "editing/uShapePicking.h"
+#include "geometry/uBezierEditingInfo.h"
 #include "geometry/uGeomTangentScene.h"
 #include "geometry/uGeomTangentScene3.h"
 #include "platform/TPointF.h"

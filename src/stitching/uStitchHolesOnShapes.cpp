@@ -1,7 +1,7 @@
 // Holes on shapes: counting and deleting (see the header).
 #include "stitching/uStitchHolesOnShapes.h"
 
-#include "editing/uDocumentRepairs.h"
+#include "stitching/uStitchLinks.h"
 #include "stitching/uStitchLookups.h"
 
 #include <unordered_set>

@@ -1,6 +1,7 @@
 // The selection without a window: listing with mandala groups once, select
 // and deselect all, command states and info texts, moving one shape, deleting
 // the selection, duplicates, stitch links and Clear All.
+#include "canvas/uCanvasOverlays.h"
 #include "editing/uSelection.h"
 
 #include "EditingFixtures.h"
