@@ -13,10 +13,12 @@
 // request has one deadline from its first byte to its last, a reply one from
 // its making to its last byte; request bodies and unsent replies have a cap
 // in total; and a new connection beyond the cap takes the slot of the one
-// that has waited longest without completing a request. Identical GET
-// requests that wait at the same time share one run of the handler and one
-// reply, so many clients asking for the whole drawing cost the GUI thread
-// (where the handler's work runs) once.
+// that has gone longest without progress (a client taking its reply at a
+// steady pace goes last). Alike GET requests (one route, whatever the letter
+// case) share one run of the handler and one reply, but only those that
+// arrived before the run was taken up or while the drawing's state version
+// has not moved since: a read never shows a state older than a write whose
+// reply was sent before the read arrived (the rules are in uKVMCPSharing.h).
 #pragma once
 
 #include <chrono>
