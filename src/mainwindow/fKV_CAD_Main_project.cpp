@@ -20,6 +20,7 @@
 #include "platform/SafeFileWrite.h"
 #include "platform/StartupHeap.h"
 #include "platform/ZipBase64.h"
+#include "texts/uPluralForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -389,8 +390,12 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         showProjectError((m.Key.isEmpty() ? QString() : interfaceSettings.text(m.Key)) + m.Text);
     // Numbers out of range or repeated were given new ones: said once.
     if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
-        showProjectError(interfaceSettings.format(QStringLiteral("ProjectIdsRenumbered"),
-            {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
+        showProjectError(formatCounts(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                      QStringLiteral("ProjectIdsRenumbered"),
+                                      {{QStringLiteral("ProjectIdsRenumbered_shapes"), r.ShapeIdsTooLarge},
+                                       {QStringLiteral("ProjectIdsRenumbered_layers"), r.LayersRenumbered},
+                                       {QStringLiteral("ProjectIdsRenumbered_groups"),
+                                        r.GroupsRenumbered + r.MandalasRenumbered}}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
     project.FProtectedProjectFile.clear();
@@ -398,8 +403,10 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     if (!r.SkippedRecords.isEmpty()) {
         project.FProtectedProjectFile = project.FFilename;
         if (!aSkipped)
-            showProjectError(interfaceSettings.format(QStringLiteral("ProjectRecordsSkipped"),
-            {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
+            showProjectError(formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                          QStringLiteral("ProjectRecordsSkipped"), r.SkippedRecords.size(),
+                                          {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName),
+                                           listedParts(r.SkippedRecords)}));
     }
     actResetViewExecute();
     drawingClicks.FIsRotationCenterSpecified = false;

@@ -191,7 +191,7 @@ TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoa
     // Said once, with what was renumbered.
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
     EXPECT_EQ(w.D.Errors.first(), "Some numbers in this project were out of range or repeated and were given new ones "
-                                  "(stitch links follow): shape ids 1, layer ids 1, group ids 0.");
+                                  "(stitch links follow): 1 shape id, 1 layer id, 0 group ids.");
     w.D.Errors.clear();
     const std::vector<int> loaded = idsOf(*w->project.PathList);
     for (int id : loaded) EXPECT_GT(id, 0);
@@ -373,7 +373,7 @@ TEST(ProjectsFromElsewhere, IdsBeyondTheIntegerRangeAndARepeatedLayerOpenEverySh
     EXPECT_EQ(w->project.PathList->count(), shapes) << "every shape opens";
     EXPECT_EQ(w->project.FFilename, file);
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
-    EXPECT_TRUE(w.D.Errors.first().endsWith("shape ids 1, layer ids 2, group ids 0.")) << w.D.Errors.first().toStdString();
+    EXPECT_TRUE(w.D.Errors.first().endsWith("1 shape id, 2 layer ids, 0 group ids.")) << w.D.Errors.first().toStdString();
     std::set<int> ids;
     for (const TKV_Path* s : *w->project.PathList) EXPECT_TRUE(ids.insert(s->FID).second) << "ids are unique";
     const std::vector<int> layers = w->project.PathList->Layers();
@@ -413,7 +413,7 @@ TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKe
     EXPECT_EQ(w->project.FFilename, file);
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
     const QString message = w.D.Errors.first();
-    EXPECT_TRUE(message.startsWith("2 record(s) of " + file + " could not be read and were left out")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("2 records of " + file + " could not be read and were left out")) << message.toStdString();
     EXPECT_TRUE(message.contains("shape 2999: key \"sp\"")) << message.toStdString();
     EXPECT_TRUE(message.contains("shape 4499: key \"id\"")) << message.toStdString();
 

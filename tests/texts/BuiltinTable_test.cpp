@@ -66,7 +66,12 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      // Messages and words of ours: a count's message in one piece, the
                                      // status line's words for a shape, the translators' menu item.
                                      "TemplatesImported", "infoRange", "infoPalette", "infoColor", "infoLength",
-                                     "miBecomeATranslator"};
+                                     "miBecomeATranslator",
+                                     // The counts of messages that tell several, each with its noun.
+                                     "ProjectIdsRenumbered_shapes", "ProjectIdsRenumbered_layers",
+                                     "ProjectIdsRenumbered_groups", "regularizeDone_edits", "regularizeDone_iterations",
+                                     "stl_msg_not_solid_open_edges", "stl_msg_not_solid_shared_edges",
+                                     "stl_msg_not_solid_inward_parts"};
 
 // The status line's hints of what to click next with each tool, and the
 // Leather panel's note on an empty catalog: texts of our own, too.
