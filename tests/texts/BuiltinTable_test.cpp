@@ -169,7 +169,7 @@ TEST(BuiltinTable, LineBreaksAndPlaceholdersSurviveTheFile) {
     TMultiLang table;
     EXPECT_EQ(table.getTranslation("en", "askAutoDownload"),
               "Automatically download leather images for the leather simulator?\r\n"
-              "(You can change this later from the Options menu.)");
+              "(You can change this later in [Edit]->[Settings...].)");
     EXPECT_EQ(table.getTranslation("en", "jig_outer_warn").count(u'\n'), 2);
     EXPECT_EQ(textPlaceholders(table.getTranslation("en", "lintInfoGap")),
               (QStringList{"%.4f", "%.5f", "%.5f", "%.5f", "%.5f"}));
