@@ -66,6 +66,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      // Messages and words of ours: a count's message in one piece, the
                                      // status line's words for a shape, the translators' menu item.
                                      "TemplatesImported", "infoRange", "infoPalette", "infoColor", "infoLength",
+                                     "infoTotalLength", "infoSelected",
                                      "miBecomeATranslator",
                                      // The counts of messages that tell several, each with its noun.
                                      "ProjectIdsRenumbered_shapes", "ProjectIdsRenumbered_layers",
