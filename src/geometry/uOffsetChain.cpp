@@ -329,16 +329,19 @@ public:
     // where the last ends), from a's end round each to where its circle meets
     // the next one's on the offset's side, and round the last to b's start.
     // False where two of them do not meet, or where a and b cross near the
-    // corner (then that crossing joins them), or where they run on along one line.
+    // corner (then that crossing joins them), or where they run on along one
+    // line past an overlap.
     bool roundDropped(TOffsetElement& a, TOffsetElement& b, const std::vector<Vec>& joints) {
         const Vec e = a.end(), bp = b.start();
         if (norm(bp - e) <= endsMeetWithin(e) || !(FD > 0.0) || a.d == 0.0) return false;
         const Vec tA = a.curve.direction(a.u1, false);
         const Vec tB = b.curve.direction(b.u0, true);
         if (dot(tA, tB) >= kGentleCornerCos && cutAtCrossing(a, b, e, bp)) return true;
-        // Offsets running on along one line are bridged straight (join).
-        if (std::fabs(cross(tA, tB)) <= kNumericZero && dot(tA, tB) > 0.0) return false;
         const Vec VA = joints.front(), VB = joints.back();
+        // Offsets running on along one line round what dropped out between
+        // them too (a straight bridge would lie beyond the margin over the
+        // gap), where the gap runs on ahead; else they are bridged straight (join).
+        if (std::fabs(cross(tA, tB)) <= kNumericZero && dot(tA, tB) > 0.0 && !(dot(VB - VA, tA) > 0.0)) return false;
         if (!(std::fabs(norm(e - VA) - FD) <= 1e-6 * (1.0 + FD)) || !(std::fabs(norm(bp - VB) - FD) <= 1e-6 * (1.0 + FD)))
             return false;
         std::vector<Vec> meets;
@@ -375,12 +378,79 @@ private:
     // Cuts both where they cross within the reach of the corner.
     bool cutAtCrossing(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp) {
         double ua = 0.0, ub = 0.0;
-        if (!findOffsetCrossing(a, b, e, bp, ua, ub)) return false;
+        bool found = findOffsetCrossing(a, b, e, bp, ua, ub);
+        // Where the pieces meet almost along one line their offsets cross
+        // so flatly, and so close to their ends, that chords miss it: the
+        // crossing of the tangents at the ends, polished on the curves, finds
+        // it. Of the two, the crossing nearer to the corner.
+        double la = 0.0, lb = 0.0;
+        if (crossingFromEnds(a, b, e, bp, la, lb)) {
+            const auto score = [&](double u) { return norm(a.pointAt(u) - e) + norm(a.pointAt(u) - bp); };
+            if (!found || score(la) < score(ua)) {
+                ua = la;
+                ub = lb;
+                found = true;
+            }
+        }
+        if (!found) return cutBesideEnd(a, b, e, bp);
         if (!(ua > a.u0) || !(ub < b.u1)) return false;
         const Vec X = a.pointAt(ua);
         if (norm(X - e) > FReach || norm(X - bp) > FReach) return false;
         a.u1 = ua;
         b.u0 = ub;
+        return true;
+    }
+
+    // Offsets that overlap almost along one line without crossing (the
+    // rounding of the corner's point sets them side by side, a hair apart,
+    // each end lying on the other offset within that rounding): b starts
+    // where it passes a's end, and the two meet.
+    bool cutBesideEnd(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp) const {
+        const Vec tA = a.curve.direction(a.u1, false);
+        if (!(dot(bp - e, tA) < 0.0)) return false;
+        double onA = a.u1, onB = b.u0;
+        if (!footOn(a, bp, onA) || !footOn(b, e, onB)) return false;
+        if (!(onA > a.u0 && onA < a.u1) || !(onB > b.u0 && onB < b.u1)) return false;
+        b.u0 = onB;
+        return true;
+    }
+    // The foot of p on the element's offset curve, from u: Gauss-Newton steps
+    // on (c(u) - p) . c'(u) = 0; true when it lies within the rounding of p
+    // (where ends meet).
+    static bool footOn(const TOffsetElement& el, Vec p, double& u) {
+        for (int it = 0; it < 40; ++it) {
+            const Vec P = offsetPointAt(el.curve, el.d, u, true), T = offsetDerivativeAt(el.curve, el.d, u);
+            const double t2 = dot(T, T);
+            if (!(t2 > 0.0)) return false;
+            const double step = dot(p - P, T) / t2;
+            u += step;
+            if (!std::isfinite(u)) return false;
+            if (std::fabs(step) <= 1e-15 * (1.0 + std::fabs(u))) break;
+        }
+        return norm(offsetPointAt(el.curve, el.d, u, true) - p) <= endsMeetWithin(p);
+    }
+
+    // Where a's offset crosses b's near a's end e and b's start bp, from the
+    // crossing of their tangents there, polished on the curves: both
+    // parameters within the elements' ranges. (Where the tangents are almost
+    // one line, the rounding of the corner may set their crossing on either
+    // side of the ends: only the polished one tells.)
+    static bool crossingFromEnds(const TOffsetElement& a, const TOffsetElement& b, Vec e, Vec bp, double& ua, double& ub) {
+        const Vec tA = a.curve.direction(a.u1, false);
+        const Vec tB = b.curve.direction(b.u0, true);
+        const double turn = cross(tA, tB);
+        if (!(std::fabs(turn) > 0.0)) return false;
+        const Vec w = bp - e;
+        const double c = cross(w, tB) / turn;
+        const double cB = -cross(tA, w) / turn;
+        const double speedA = norm(offsetDerivativeAt(a.curve, a.d, a.u1));
+        const double speedB = norm(offsetDerivativeAt(b.curve, b.d, b.u0));
+        if (!(speedA > 0.0) || !(speedB > 0.0)) return false;
+        double pa = a.u1 + c / speedA, pb = b.u0 + cB / speedB;
+        if (!polishOffsetCrossing(a, pa, b, pb)) return false;
+        if (!(pa >= a.u0 && pa <= a.u1 && pb >= b.u0 && pb <= b.u1)) return false;
+        ua = pa;
+        ub = pb;
         return true;
     }
 
