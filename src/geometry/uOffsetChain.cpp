@@ -246,8 +246,10 @@ double lineParameterOf(const TOffsetElement& e, Vec p) {
 // be rounded about V.
 class CornerJoin {
 public:
-    CornerJoin(double D, int source, const TOffsetSourceDistance& nearest, std::vector<TOffsetElement>& joins)
-        : FD(D), FReach(kReachPerDistance * D), FSource(source), FNearest(nearest), FJoins(joins) {}
+    // jointGap: how far apart the two pieces' ends at the corner lie (rounding).
+    CornerJoin(double D, int source, const TOffsetSourceDistance& nearest, std::vector<TOffsetElement>& joins,
+               double jointGap = 0.0)
+        : FD(D), FReach(kReachPerDistance * D), FSource(source), FNearest(nearest), FJoins(joins), FJointGap(jointGap) {}
 
     void join(TOffsetElement& a, TOffsetElement& b, bool adjacent, Vec V) {
         const Vec e = a.end(), bp = b.start();
@@ -409,15 +411,16 @@ private:
         const Vec tA = a.curve.direction(a.u1, false);
         if (!(dot(bp - e, tA) < 0.0)) return false;
         double onA = a.u1, onB = b.u0;
-        if (!footOn(a, bp, onA) || !footOn(b, e, onB)) return false;
+        // Side by side within the rounding of the ends and of the corner's point.
+        const double within = endsMeetWithin(e) + 2.0 * FJointGap;
+        if (!footOn(a, bp, onA, within) || !footOn(b, e, onB, within)) return false;
         if (!(onA > a.u0 && onA < a.u1) || !(onB > b.u0 && onB < b.u1)) return false;
         b.u0 = onB;
         return true;
     }
     // The foot of p on the element's offset curve, from u: Gauss-Newton steps
-    // on (c(u) - p) . c'(u) = 0; true when it lies within the rounding of p
-    // (where ends meet).
-    static bool footOn(const TOffsetElement& el, Vec p, double& u) {
+    // on (c(u) - p) . c'(u) = 0; true when it lies within `within` of p.
+    static bool footOn(const TOffsetElement& el, Vec p, double& u, double within) {
         for (int it = 0; it < 40; ++it) {
             const Vec P = offsetPointAt(el.curve, el.d, u, true), T = offsetDerivativeAt(el.curve, el.d, u);
             const double t2 = dot(T, T);
@@ -427,7 +430,7 @@ private:
             if (!std::isfinite(u)) return false;
             if (std::fabs(step) <= 1e-15 * (1.0 + std::fabs(u))) break;
         }
-        return norm(offsetPointAt(el.curve, el.d, u, true) - p) <= endsMeetWithin(p);
+        return norm(offsetPointAt(el.curve, el.d, u, true) - p) <= within;
     }
 
     // Where a's offset crosses b's near a's end e and b's start bp, from the
@@ -567,6 +570,7 @@ private:
     int FSource;
     const TOffsetSourceDistance& FNearest;
     std::vector<TOffsetElement>& FJoins;
+    double FJointGap;
 };
 
 // The offset shapes of a kept stretch of an outline element: a line, the
@@ -700,7 +704,7 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
         // ends, which for an arc follow from its rounded centre, radii and sweep).
         const Vec VA = source[ia].at(1.0), VB = source[ib].at(0.0);
         const bool adjacent = neighbours && norm(VA - VB) <= kCornerRoundingPerCoordinate * (1.0 + coords);
-        CornerJoin join(D, static_cast<int>(ia), nearest, joins[k]);
+        CornerJoin join(D, static_cast<int>(ia), nearest, joins[k], adjacent ? norm(VA - VB) : 0.0);
         // Pieces between them dropped out (their offsets run wholly back):
         // round the ends of what dropped out, where the circles of the
         // distance about them meet.
