@@ -146,10 +146,10 @@ bool withinImportRange(TPointF p) { return withinImportRange(p.X) && withinImpor
 
 // ---- Viewports cut what they hold -----------------------------------------------------------
 //
-// A nested "svg" (and a "symbol" drawn by "use") shows only what lies inside
-// its viewport, as a browser draws it: outlines are cut exactly where they
-// leave it (lines and cubics split at their crossings with its sides, not
-// flattened), what lies outside goes.
+// A nested "svg" shows only what lies inside its viewport, as a browser
+// draws it: outlines are cut exactly where they leave it (lines and cubics
+// split at their crossings with its sides, not flattened), what lies
+// outside goes.
 
 using TClipQuad = std::array<TPointF, 4>;
 
@@ -877,12 +877,6 @@ void drawUse(TSVGImportWalk& walk, pugi::xml_node use, int groupId, std::vector<
     // x and y move the content after the use's own transform (already on the stack).
     stack.push_back(TPathMatrix::translation(attrLength(use, "x", 0.0), attrLength(use, "y", 0.0)));
     if (std::string_view(target.name()) == "symbol") {
-        // The symbol's viewport: the use's width and height from its x, y.
-        const bool cuts = viewportCuts(target);
-        if (cuts)
-            walk.ViewportClips.push_back(viewportQuad(stack, walk, 0.0, 0.0,
-                                                      viewportLength(use, "width", walk.ViewportWidth, walk.ViewportWidth),
-                                                      viewportLength(use, "height", walk.ViewportHeight, walk.ViewportHeight)));
         stack.push_back(symbolMatrix(walk, target, use));
         const double outerWidth = walk.ViewportWidth, outerHeight = walk.ViewportHeight;
         if (const std::optional<std::array<double, 4>> box = viewBoxOf(target)) {
@@ -897,7 +891,6 @@ void drawUse(TSVGImportWalk& walk, pugi::xml_node use, int groupId, std::vector<
         walk.ViewportHeight = outerHeight;
         if (target.attribute("transform")) stack.pop_back();
         stack.pop_back();
-        if (cuts) walk.ViewportClips.pop_back();
     } else {
         importSvgElements(walk, target, groupId, stack, depth + 1);
     }

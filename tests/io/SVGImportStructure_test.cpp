@@ -1,8 +1,8 @@
 // SVG import of the structures a browser draws: the size question measures
 // the drawn curves (not their handles), hidden content stays out, nested
 // viewports and symbols map their viewBox onto their place as
-// preserveAspectRatio says and cut what they hold to it, and clip paths are
-// reported. Expected places are worked out by hand from the SVG rules and
+// preserveAspectRatio says (nested viewports cut what they hold to it), and
+// clip paths are reported. Expected places are worked out by hand from the SVG rules and
 // written beside each row.
 #include "io/uSVGImport.h"
 #include "io/uShapeExport.h"
