@@ -622,6 +622,50 @@ void moveStartTo(TKV_Path& s, TPointF p) {
     }
 }
 
+// The closed chain traced through its pieces so finely that no point of the
+// polygon lies farther than `within` from them: lines by their ends, arcs
+// and cubics in even steps, as many as their bend asks (a chord of a curve
+// whose second derivative stays below m strays from it by at most m / 8n^2).
+std::vector<TPointF> finePolygon(const std::vector<TOutlineCurve>& source, double within) {
+    std::vector<TPointF> Q;
+    for (const TOutlineCurve& c : source) {
+        if (c.isDegenerate()) continue;
+        double bend = 0.0;
+        if (c.kind == TOutlineCurve::Kind::Cubic)
+            bend = 6.0 * std::max(norm(c.p[0] - c.p[1] * 2.0 + c.p[2]), norm(c.p[1] - c.p[2] * 2.0 + c.p[3]));
+        else if (c.kind == TOutlineCurve::Kind::Arc)
+            bend = std::max(c.rx, c.ry) * c.sweep * c.sweep;
+        const int n = c.kind == TOutlineCurve::Kind::Line
+                          ? 1
+                          : static_cast<int>(std::clamp(std::ceil(std::sqrt(bend / (8.0 * within))), 4.0, 100000.0));
+        for (int i = 0; i < n; ++i) Q.push_back(toPointF(c.at(double(i) / n)));
+    }
+    return Q;
+}
+
+// Far beyond a loop smaller than the distance, offsets of its pieces can keep
+// the distance on the loop's other side (an inward offset deeper than the
+// loop is wide runs out past it): what lies on the wrong side of the loop is
+// no offset to the side asked for and goes. d: the signed distance (its sign
+// the side, +1 the right of the travel).
+void keepOnTheLoopsSide(std::vector<TOffsetRange>& kept, const std::vector<TOffsetElement>& outline,
+                        const std::vector<TOutlineCurve>& source, double d) {
+    if (kept.empty()) return;
+    const std::vector<TPointF> Q = finePolygon(source, 0.5 * std::fabs(d));
+    if (Q.size() < 3) return;
+    double twiceArea = 0.0, extent = 0.0;
+    for (std::size_t i = 0, j = Q.size() - 1; i < Q.size(); j = i++) {
+        twiceArea += double(Q[j].X) * Q[i].Y - double(Q[i].X) * Q[j].Y;
+        extent = std::max({extent, std::fabs(double(Q[i].X) - Q[0].X), std::fabs(double(Q[i].Y) - Q[0].Y)});
+    }
+    if (!(std::fabs(twiceArea) > 1e-9 * extent * extent)) return;
+    // On a loop that turns to the left the inside lies to the left, away from the side +1.
+    const bool inside = (d < 0.0) == (twiceArea > 0.0);
+    std::erase_if(kept, [&](const TOffsetRange& r) {
+        return isPointInPolygon(toPointF(outline[r.element].pointAt(0.5 * (r.u0 + r.u1))), Q) != inside;
+    });
+}
+
 } // namespace
 
 // ---- The whole chain ---------------------------------------------------------------------
@@ -725,7 +769,8 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
     }
 
     // What keeps the distance, as shapes in outline order.
-    const std::vector<TOffsetRange> kept = trimOffsetOutline(source, outline, loop, D);
+    std::vector<TOffsetRange> kept = trimOffsetOutline(source, outline, loop, D);
+    if (loop) keepOnTheLoopsSide(kept, outline, source, d);
     std::vector<std::size_t> sourceOf;
     for (const TOffsetRange& r : kept) {
         const TOffsetElement& e = outline[r.element];

@@ -199,6 +199,23 @@ TEST(SmartOffsetChain, EachResultNamesThePieceItComesFrom) {
     }
 }
 
+// Inward deeper than the loop is wide nothing keeps the distance inside it:
+// no offset, rather than its pieces' offsets running out past the far side.
+// Outward the same loop gives one closed outline.
+TEST(SmartOffsetChain, AnInwardOffsetDeeperThanTheLoopMakesNothing) {
+    const auto triangle = [] {
+        return chainOf(line({2.18f, -0.34f}, {-0.07f, -0.53f}), line({-0.07f, -0.53f}, {1.48f, -3.09f}),
+                       line({1.48f, -3.09f}, {2.18f, -0.34f}));
+    };
+    for (const float d : {1.0f, 2.5f, 9.8f}) {
+        auto pieces = triangle();
+        EXPECT_TRUE(smartOffsetChain(raw(pieces), {1.2f, -1.3f}, true, d, kPreview).empty()) << d;
+        const auto outward = smartOffsetChain(raw(pieces), {50, 50}, true, d, kPreview);
+        ASSERT_FALSE(outward.empty()) << d;
+        EXPECT_NEAR(calcDistance(outward.back()->FEndPt, outward.front()->FStartPt), 0.0f, 1e-4f) << d;
+    }
+}
+
 TEST(SmartOffsetChain, AClosedJoinOfAnOpenChainLeavesNoLinesWithoutLength) {
     // Two collinear lines offered as a loop: the closing join pulls the free
     // ends onto the middle, and lines left without length are no result.

@@ -618,8 +618,7 @@ ChainCase nearlyStraightClosedChain(std::mt19937& rng, double scale, double D) {
         }
         c.pieces.push_back(std::move(s));
     }
-    // Inward no deeper than the loop is wide: deeper, nothing keeps the distance inside it.
-    const bool inward = D < 0.8 * R && uniform(rng, 0, 1) < 0.5;
+    const bool inward = uniform(rng, 0, 1) < 0.5;
     c.direction = inward ? O : plus(O, {1.0, 0.3}, 10.0 * scale + 10.0 * D);
     // Counterclockwise round O: the outside lies to the right of the travel.
     c.side = inward ? -1.0 : 1.0;
