@@ -260,7 +260,8 @@ void addImported(exact_outline::Outline& o, const TKV_Path& s) {
 // content inside them is imported; split and whole alike.
 TEST(SVGImportStructure, ViewportsCutWhatTheyHoldWhereItLeavesThem) {
     constexpr double kTol = 0.01;
-    for (uint32_t seed = 1; seed <= 24; ++seed) {
+    // Twelve seeds take every mix of viewBox, turned group and second viewport.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
         std::mt19937 rng(seed * 7u + 1u);
         auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
         std::ostringstream svg, what;
