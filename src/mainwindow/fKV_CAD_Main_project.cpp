@@ -541,6 +541,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     const bool saved = writeProjectFile(&error);
     if (toAutosaveFile) project.FFilename = remembered;
     bool keptInAutosaveFile = saved && toAutosaveFile;
+    QString fellBackTo;
     if (!saved && !toAutosaveFile) {
         // The project's folder refuses it: the drawing goes to this copy's
         // autosave file in the data folder, which the next start recovers.
@@ -548,8 +549,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
         QString fallbackError;
         if (writeProjectFile(&fallbackError)) {
             keptInAutosaveFile = true;
-            error = QStringLiteral("%1; the drawing was autosaved to %2")
-                        .arg(error, QDir::toNativeSeparators(project.FFilename));
+            fellBackTo = QDir::toNativeSeparators(project.FFilename);
         }
         project.FFilename = remembered;
     }
@@ -560,7 +560,10 @@ void TfrmKorv::TimerAutoSaveTimer() {
     updateWindowCaption(project.FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFailed"), {error}));
+    if (!saved && !fellBackTo.isEmpty())
+        ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFellBack"), {error, fellBackTo}));
+    else if (!saved)
+        ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {

@@ -687,4 +687,29 @@ TEST(ProjectSweep, AnAutosaveTheProjectFolderRefusesGoesToTheDataFolder) {
         EXPECT_EQ(doc.count(), shapes);
         clearIntersectionList(intersections);
     }
+    // In every language the status line is that language's one message, the
+    // path its second argument: no English words run on after a translation.
+    for (const QString& code : w->interfaceSettings.FMultiLang->languageCodes()) {
+        w->interfaceSettings.FLangID = code;
+        w.Clock.advance(5);
+        addLine(*w, {0, -40}, {20, -40}); // a change since the last autosave, so that the next one is due
+        QFile::setPermissions(file, QFile::ReadOwner);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        {
+            ObeyFilePermissions obey;
+            w.Clock.advance(5);
+            w->TimerAutoSaveTimer();
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString status = w->ui.lblStatus->text();
+        const QString pattern = w->interfaceSettings.FMultiLang->getTranslation(code, QStringLiteral("statusAutosaveFellBack"));
+        const QStringList parts = pattern.split(QStringLiteral("%s"));
+        ASSERT_EQ(parts.size(), 3) << code.toStdString() << " " << pattern.toStdString();
+        EXPECT_TRUE(status.startsWith(parts[0])) << code.toStdString() << ": " << status.toStdString();
+        EXPECT_TRUE(status.endsWith(parts[1] + QDir::toNativeSeparators(autosave) + parts[2]))
+            << code.toStdString() << ": " << status.toStdString();
+        if (code != QStringLiteral("en"))
+            EXPECT_FALSE(status.contains(QStringLiteral("autosaved to"))) << code.toStdString() << ": " << status.toStdString();
+    }
 }
