@@ -1,6 +1,7 @@
 // The drawing's reads answered from a committed step (see the header).
 #include "controlapi/uKVMCPSnapshotReads.h"
 
+#include "controlapi/uKVMCPHttp.h"
 #include "platform/JsonTextWriter.h"
 #include "platform/ParallelRanges.h"
 
@@ -185,31 +186,7 @@ TKVMCPReply TKVMCPSnapshotReads::answer(const TKVMCPReadState& aState, std::stri
             reply.Body = jsonio::write(doc);
             break;
         }
-        case TRead::Intersections: {
-            // Written piece by piece: a dense drawing has a hundred thousand records.
-            std::string text;
-            text.reserve(40 + aState.Intersections.size() * 72);
-            jsonio::TJsonTextWriter out(text);
-            const auto id = [&out](int aId) {
-                // A record whose shape is gone names none.
-                if (aId < 0) out.null();
-                else out.integer(aId);
-            };
-            out.beginObject().key("intersections").beginArray();
-            for (const TStoredIntersections::TRun& run : aState.Intersections.runs())
-                for (const TStoredIntersection& r : *run.Records) {
-                    out.beginObject().key("point").beginObject();
-                    out.key("x").single(r.FPoint.X).key("y").single(r.FPoint.Y).endObject();
-                    out.key("path1Id");
-                    id(r.FPathID1);
-                    out.key("path2Id");
-                    id(r.FPathID2);
-                    out.endObject();
-                }
-            out.endArray().key("count").integer(static_cast<std::int64_t>(aState.Intersections.size())).endObject();
-            reply.Body = std::move(text);
-            break;
-        }
+        case TRead::Intersections: reply.Body = crossingList(aState); break;
         case TRead::None:
             reply.Status = 404;
             reply.Body = mcpErrorReply("unknown endpoint");
@@ -254,8 +231,10 @@ std::string TKVMCPSnapshotReads::shapeList(const TKVMCPReadState& aState) {
 
     std::size_t size = 32;
     for (const TEntry* e : byIndex) size += e->Text.size() + 1;
-    std::string text;
-    text.reserve(size);
+    // The room of a large reply sent before, when one is free; a new room has
+    // some to spare, so that the list of a drawing grown a little fits it next time.
+    std::string text = takeSpareReplyRoom(size);
+    if (text.capacity() < size) text.reserve(size + size / 16);
     text += "{\"paths\":[";
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) text += ',';
@@ -263,6 +242,72 @@ std::string TKVMCPSnapshotReads::shapeList(const TKVMCPReadState& aState) {
     }
     text += "],\"count\":";
     text += std::to_string(count);
+    text += '}';
+    return text;
+}
+
+std::string TKVMCPSnapshotReads::crossingList(const TKVMCPReadState& aState) {
+    std::lock_guard lock(FRunsLock);
+    const auto& runs = aState.Intersections.runs();
+    std::unordered_map<const TStoredIntersections::TRecords*, TRunText> texts;
+    texts.reserve(runs.size());
+    std::vector<const std::string*> byRun(runs.size(), nullptr);
+    std::vector<std::size_t> missing;
+    std::vector<TRunText*> missingText;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TStoredIntersections::TRecords* records = runs[i].Records.get();
+        auto [it, added] = texts.try_emplace(records);
+        if (added) {
+            const auto kept = FRunTexts.find(records);
+            if (kept != FRunTexts.end()) it->second = std::move(kept->second);
+            else {
+                it->second.Records = runs[i].Records;
+                missing.push_back(i);
+                missingText.push_back(&it->second);
+            }
+        }
+        byRun[i] = &it->second.Text;
+    }
+    // A run's text: its records, comma-separated, as the list writes them.
+    forEachRangeInParallel(missing.size(), 4, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            std::string& t = missingText[k]->Text;
+            const auto& records = *runs[missing[k]].Records;
+            t.reserve(records.size() * 72);
+            jsonio::TJsonTextWriter out(t);
+            bool first = true;
+            for (const TStoredIntersection& r : records) {
+                if (!first) t += ',';
+                first = false;
+                out.beginObject().key("point").beginObject();
+                out.key("x").single(r.FPoint.X).key("y").single(r.FPoint.Y).endObject();
+                // A record whose shape is gone names none.
+                out.key("path1Id");
+                if (r.FPathID1 < 0) out.null();
+                else out.integer(r.FPathID1);
+                out.key("path2Id");
+                if (r.FPathID2 < 0) out.null();
+                else out.integer(r.FPathID2);
+                out.endObject();
+            }
+        }
+    });
+    FRunTexts.swap(texts);
+
+    std::size_t size = 48;
+    for (const std::string* t : byRun) size += t->size() + 1;
+    std::string text = takeSpareReplyRoom(size);
+    if (text.capacity() < size) text.reserve(size + size / 16);
+    text += "{\"intersections\":[";
+    bool first = true;
+    for (const std::string* t : byRun) {
+        if (t->empty()) continue;
+        if (!first) text += ',';
+        first = false;
+        text += *t;
+    }
+    text += "],\"count\":";
+    text += std::to_string(aState.Intersections.size());
     text += '}';
     return text;
 }

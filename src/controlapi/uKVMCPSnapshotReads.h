@@ -11,7 +11,8 @@
 // Stored shapes never change and are shared by the steps that hold them, so
 // each shape's entry of the list is written once and taken again by every
 // later list that holds the same stored shape: a list after one edit writes
-// that shape's entry alone.
+// that shape's entry alone. The crossing records are kept the same way, in
+// runs.
 #pragma once
 
 #include "controlapi/uKVMCPDispatcher.h"
@@ -76,6 +77,7 @@ public:
 
 private:
     std::string shapeList(const TKVMCPReadState& aState);
+    std::string crossingList(const TKVMCPReadState& aState);
 
     mutable std::mutex FStateLock;
     std::shared_ptr<const TKVMCPReadState> FState;
@@ -90,4 +92,13 @@ private:
     mutable std::mutex FEntriesLock;
     std::unordered_map<const TKV_Path*, TEntry> FEntries;
     std::atomic<std::size_t> FWritten{0};
+
+    // The same for the crossing list: the text of each stored run of records
+    // (runs never change either and are shared by the steps that hold them).
+    struct TRunText {
+        std::shared_ptr<const TStoredIntersections::TRecords> Records;
+        std::string Text;
+    };
+    std::mutex FRunsLock;
+    std::unordered_map<const TStoredIntersections::TRecords*, TRunText> FRunTexts;
 };

@@ -604,7 +604,7 @@ TEST(McpWindow, AShapeListWrittenIntoTheRoomOfAnEarlierReplyIsTheSameList) {
     int status = 0;
     w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 0, 100, 40), status);
     w.routeMcpRequest("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})", status);
-    takeSpareReplyRoom(0);
+    while (spareReplyRoomBytes() > 0) takeSpareReplyRoom(0);
     const std::string fresh = w.routeMcpRequest("GET", "/paths", "", status);
     ASSERT_EQ(status, 200);
     keepSpareReplyRoom(std::string(kMCPSpareReplyMinBytes + 10, 'x'));
