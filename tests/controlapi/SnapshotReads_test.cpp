@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <string>
 
 using namespace mcptest;
@@ -210,4 +214,70 @@ TEST(McpSnapshotReads, APublishedStateAnswersAtItsVersionAlone) {
     EXPECT_EQ(reads.stateAt(6), nullptr);
     reads.publish(nullptr);
     EXPECT_EQ(reads.stateAt(5), nullptr);
+}
+
+// Reads made on several threads at once while the history moves on: each
+// reply is the one made alone from the state it was made from, whatever
+// the other threads and the edits did meanwhile (the stored shapes and runs
+// are only read; the kept entries and run texts are taken in turn).
+TEST(McpSnapshotReads, ReadsOnManyThreadsWhileTheHistoryMovesOnAreTheReadsOfTheirState) {
+    Api api;
+    for (int i = 0; i < 60; ++i) api.addLine(float(i), 0.0f, float(i) + 30.0f, 40.0f);
+    TKVMCPSnapshotReads reads;
+    std::atomic<std::uint64_t> version{1};
+    std::mutex expectedLock;
+    std::map<std::uint64_t, std::map<std::string, std::string>> expected;  // by version and path
+    struct Made {
+        std::uint64_t Version;
+        std::string Path, Body;
+    };
+    std::mutex madeLock;
+    std::vector<Made> made;
+    std::atomic<bool> done{false};
+    const char* const paths[] = {"/paths", "/doc", "/intersections"};
+    const auto publishCurrent = [&] {
+        const std::uint64_t v = version.load() + 1;
+        auto state = TKVMCPSnapshotReads::stateOf(api.W.History.FUndoList.back(), v, int(api.W.Palette.size()),
+                                                  api.W.Current, api.W.Active);
+        std::map<std::string, std::string> bodies;
+        for (const char* p : paths) bodies[p] = api.send("GET", p).Body;
+        {
+            std::lock_guard lock(expectedLock);
+            expected[v] = std::move(bodies);
+        }
+        reads.publish(std::move(state));
+        version = v;
+    };
+    publishCurrent();
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 6; ++t)
+        readers.emplace_back([&, t] {
+            for (int k = 0; !done.load(); ++k) {
+                const std::uint64_t v = version.load();
+                const auto state = reads.stateAt(v);
+                if (!state) continue;
+                const std::string path = paths[(t + k) % 3];
+                std::string body = reads.answer(*state, path).Body;
+                std::lock_guard lock(madeLock);
+                made.push_back({v, path, std::move(body)});
+            }
+        });
+    std::mt19937 rng(7);
+    std::string log;
+    for (int step = 0; step < 80; ++step) {
+        randomChange(api, rng, log);
+        publishCurrent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    for (std::thread& t : readers) t.join();
+    ASSERT_GT(made.size(), 100u);
+    std::size_t checked = 0;
+    for (const Made& m : made) {
+        const auto it = expected.find(m.Version);
+        ASSERT_NE(it, expected.end());
+        ASSERT_EQ(m.Body, it->second.at(m.Path)) << "version " << m.Version << " " << m.Path << "\n" << log;
+        ++checked;
+    }
+    EXPECT_EQ(checked, made.size());
 }
