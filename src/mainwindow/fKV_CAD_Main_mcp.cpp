@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -254,6 +255,33 @@ private:
         return true;
     }
 
+    // While the interface's requests come in, the canvas and its rulers are
+    // painted at most once every kRequestPaintInterval: a paint of a large
+    // drawing costs more than an edit, and an agent's stream of edits would
+    // otherwise spend the GUI thread on paints nobody can follow. Their
+    // updates are held from the first request on and let go (with one
+    // update of each) when the interval has passed.
+    static constexpr int kRequestPaintInterval = 40;  // ms
+    static void holdCanvasPaints(TfrmKorv& W) {
+        const auto widgets = [&W] { return std::array<QWidget*, 3>{W.ui.pbox, W.ui.pbRulerX, W.ui.pbRulerY}; };
+        QTimer* timer = W.findChild<QTimer*>(QStringLiteral("mcpCanvasPaints"), Qt::FindDirectChildrenOnly);
+        if (!timer) {
+            timer = new QTimer(&W);
+            timer->setObjectName(QStringLiteral("mcpCanvasPaints"));
+            timer->setSingleShot(true);
+            timer->setInterval(kRequestPaintInterval);
+            QObject::connect(timer, &QTimer::timeout, &W, [&W, widgets] {
+                if (W.FDestroyed) return;
+                for (QWidget* w : widgets())
+                    if (w) w->setUpdatesEnabled(true);  // updates each
+            });
+        }
+        if (timer->isActive()) return;
+        for (QWidget* w : widgets())
+            if (w) w->setUpdatesEnabled(false);
+        timer->start();
+    }
+
     TfrmKorv& W;
 };
 
@@ -371,6 +399,7 @@ std::string TKorvMcpWindow::dispatch(TfrmKorv& W, TKVMCPSnapshotReads* aReads, c
             if (!state) reply = W.routeMcpRequest(AMethod, APath, ABody, status);
             return;
         }
+        if (aReads && ready) holdCanvasPaints(W);
         const bool wasPublished = aReads && aReads->stateAt(stateVersion()) != nullptr;
         const THistoryMark before = historyMark(W);
         if (mayChange) noteStateChange();
