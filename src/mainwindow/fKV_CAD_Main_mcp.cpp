@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 
@@ -255,13 +256,19 @@ private:
         return true;
     }
 
-    // While the interface's requests come in, the canvas and its rulers are
-    // painted at most once every kRequestPaintInterval: a paint of a large
-    // drawing costs more than an edit, and an agent's stream of edits would
-    // otherwise spend the GUI thread on paints nobody can follow. Their
-    // updates are held from the first request on and let go (with one
-    // update of each) when the interval has passed.
+    // While several of the interface's requests are under way at once, the
+    // canvas and its rulers are painted at most once every
+    // kRequestPaintInterval: a paint of a large drawing costs more than an
+    // edit, and the edits of several agents would otherwise spend the GUI
+    // thread on paints nobody can follow. Their updates are held from such a
+    // request on and let go (with one update of each) when the interval has
+    // passed. A lone request is painted at once.
     static constexpr int kRequestPaintInterval = 40;  // ms
+    // Requests of the interface in dispatch now, on any thread.
+    static std::atomic<int>& requestsUnderWay() {
+        static std::atomic<int> count{0};
+        return count;
+    }
     static void holdCanvasPaints(TfrmKorv& W) {
         const auto widgets = [&W] { return std::array<QWidget*, 3>{W.ui.pbox, W.ui.pbRulerX, W.ui.pbRulerY}; };
         QTimer* timer = W.findChild<QTimer*>(QStringLiteral("mcpCanvasPaints"), Qt::FindDirectChildrenOnly);
@@ -363,6 +370,10 @@ std::string TKorvMcpWindow::dispatch(TfrmKorv& W, TKVMCPSnapshotReads* aReads, c
                                      std::string& AContentType) {
     // Runs on a connection thread: only the hand-over and the published
     // state are touched here (both outlive every connection thread of the server).
+    struct TUnderWay {
+        TUnderWay() { ++requestsUnderWay(); }
+        ~TUnderWay() { --requestsUnderWay(); }
+    } underWay;
     AStatusCode = 200;
     AContentType = kMCPContentType;
     const auto fromState = [&](const TKVMCPReadState& aState) {
@@ -399,7 +410,7 @@ std::string TKorvMcpWindow::dispatch(TfrmKorv& W, TKVMCPSnapshotReads* aReads, c
             if (!state) reply = W.routeMcpRequest(AMethod, APath, ABody, status);
             return;
         }
-        if (aReads && ready) holdCanvasPaints(W);
+        if (aReads && ready && requestsUnderWay().load() > 1) holdCanvasPaints(W);
         const bool wasPublished = aReads && aReads->stateAt(stateVersion()) != nullptr;
         const THistoryMark before = historyMark(W);
         if (mayChange) noteStateChange();
