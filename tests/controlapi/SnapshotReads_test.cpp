@@ -41,9 +41,11 @@ std::unique_ptr<TKV_Path> directShape(FakeWindow& aWindow, std::mt19937& aRng) {
                 }
                 if (aRng() % 2) s->FData.closePath();
             }
-            // A stored free outline keeps its ends where the box put them.
+            // A stored free outline keeps its ends where the box put them;
+            // its stored centre is not what the reads show (the mean of its points).
             s->getBoundary(true);
             s->resetBoundary();
+            s->FCenter = {at(aRng), at(aRng)};
             break;
         }
         default:
