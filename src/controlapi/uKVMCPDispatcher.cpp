@@ -197,6 +197,13 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape) {
 }
 
 void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::string_view aDataText) {
+    const TPointF start = aShape.FStartPt, end = aShape.FEndPt;
+    const TPointF centre = aShape.derivedCenter();
+    writeShapeEntry(aOut, aShape, start, end, centre, aDataText);
+}
+
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, const TKV_Path& aShape, TPointF aStart, TPointF aEnd,
+                     TPointF aCenter, std::string_view aDataText) {
     const auto point = [&](std::string_view key, TPointF p) {
         aOut.key(key).beginObject().key("x").single(p.X).key("y").single(p.Y).endObject();
     };
@@ -205,9 +212,9 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::strin
     aOut.key("shapeType").string(aShape.FShapeType.toStdString());
     aOut.key("paletteIdx").integer(int64_t(aShape.FPalletIndex) + 1);
     aOut.key("layerId").integer(aShape.FLayerID);
-    point("startPt", aShape.FStartPt);
-    point("endPt", aShape.FEndPt);
-    point("center", aShape.derivedCenter());
+    point("startPt", aStart);
+    point("endPt", aEnd);
+    point("center", aCenter);
     aOut.key("width").single(aShape.FWidth);
     aOut.key("height").single(aShape.FHeight);
     aOut.key("rotation").single(aShape.FRotation);
