@@ -393,6 +393,11 @@ void TfrmKorv::FormResize() {
     fitPanelCaptions();
     arrangeRightPanels(width() >= 1081 && oneColumnHoldsSideBar());
     fitLeftScrollBox();
+    // A side bar too short for all its controls scrolls the palette into
+    // sight, once the layouts have taken the new size.
+    QTimer::singleShot(0, this, [this] {
+        if (ui.sbxSideBar && ui.pnlPallet && !FDestroyed) ui.sbxSideBar->ensureWidgetVisible(ui.pnlPallet, 0, 0);
+    });
 }
 
 void TfrmKorv::FormCloseQuery(bool& CanClose) {

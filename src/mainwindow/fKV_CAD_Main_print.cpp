@@ -294,9 +294,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
     // 3.-5.
     localizeForm(&preview);
     keepDialogOnScreen(&preview);
-    // Both tool rows in the preview's width: long captions take two lines.
-    fitCaptionsIntoRow(preview.pnlTools, preview.width());
-    fitCaptionsIntoRow(preview.pnlTools2, preview.width());
+    // Both tool panels in the preview's width, in the new language's captions.
+    preview.fitToolRows();
     preview.setPageSetupDialog(printing.FPrinter.get(), FPrintDialogs.ExecPageSetup);
     canvas.FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();

@@ -284,7 +284,8 @@ QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel) {
                 if (!sight.contains(r))
                     problems.append({placeOf(w, root, panel) + QStringLiteral("[tab %1]").arg(i), text,
                                      QStringLiteral("out of sight")});
-                else if (r.width() < need && !(tabs->elideMode() != Qt::ElideNone && tabs->tabToolTip(i) == text))
+                // A title cut short with "…" is cut, tooltip or not: a tab is read at a glance.
+                else if (r.width() < need)
                     problems.append({placeOf(w, root, panel) + QStringLiteral("[tab %1]").arg(i), text,
                                      QStringLiteral("wider than its tab (%1 > %2)").arg(need).arg(r.width())});
             }

@@ -538,7 +538,9 @@ TEST(MainWindowLanguage, TooltipsTabsAndTheStatusLineFollowTheLanguage) {
     EXPECT_EQ(w.ui.tabRight->tabText(1), QString::fromUtf8("マンダラ"));
     w.applyLanguage(QStringLiteral("en"));
     EXPECT_EQ(w.ui.sbSelect->toolTip(), QStringLiteral("Hotkey: A"));
-    EXPECT_EQ(w.ui.tabRight->tabText(0), QStringLiteral("Pricking Irons"));
+    // Too long for the narrow column on one line: in two, whole.
+    EXPECT_EQ(w.ui.tabRight->tabText(0), QStringLiteral("Pricking\nIrons"));
+    EXPECT_EQ(w.ui.tabRight->tabToolTip(0), QStringLiteral("Pricking Irons"));
     EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Memo"));
     w.updateStatusPosition(10, 10);
     EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.ui.lblStatus->text().toStdString();
