@@ -120,7 +120,17 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
         l->addWidget(lblDPI = named(new QLabel, "lblDPI"));
         l->addSpacing(16);
         l->addWidget(lblActiveDPI = named(new QLabel, "lblActiveDPI"));
-        l->addStretch(1);
+        l->addSpacing(16);
+        // What the calibration scales on each sheet are for, where the print is set up.
+        lblPrintCalibration = named(new QLabel(QStringLiteral(
+                                        "Please check the 100mm scales printed at the right bottom corner of the paper "
+                                        "after print. If they are not 100mm, please set the Print Scale Calibration "
+                                        "parameter in the option settings from [Edit]->[Settings...]")),
+                                    "lblPrintCalibration");
+        lblPrintCalibration->setProperty(kTextKeyProperty, QStringLiteral("PrintCalibrationMac"));
+        lblPrintCalibration->setWordWrap(true);
+        lblPrintCalibration->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->addWidget(lblPrintCalibration, 1);
     }
     root->addWidget(status);
 

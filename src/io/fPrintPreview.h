@@ -98,6 +98,7 @@ public:
     QCheckBox* chkPrintInColor = nullptr;
     QLabel* lblDPI = nullptr;
     QLabel* lblActiveDPI = nullptr;
+    QLabel* lblPrintCalibration = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
