@@ -52,6 +52,21 @@ QFrame* panel(const char* name, QWidget* parent = nullptr) {
     return f;
 }
 
+// A value field of the status line: a steady width while it shows a value,
+// only what "-" needs while it has none, so that the hint beside it is not
+// cut short for room that only empty fields hold.
+class TStatusField : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return held(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return held(QLabel::minimumSizeHint()); }
+
+private:
+    static constexpr int kValueWidth = 70;
+    bool empty() const { return text().isEmpty() || text() == u"-"; }
+    QSize held(QSize hint) const { return empty() ? hint : hint.expandedTo(QSize(kValueWidth, 0)); }
+};
+
 QFrame* rule() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
@@ -1006,8 +1021,7 @@ void TfrmKorv::buildStatusBar() {
     ui.lblToolHint = named(new TElidedLabel, "lblToolHint");
     ui.StatusBar1->addWidget(ui.lblToolHint, 1);
     for (QLabel** field : {&ui.lblID, &ui.lblRange, &ui.lblLength, &ui.lblNumOfStitches, &ui.lblTotalLength}) {
-        *field = new QLabel(QStringLiteral("-"));
-        (*field)->setMinimumWidth(70);
+        *field = new TStatusField(QStringLiteral("-"));
         (*field)->setAlignment(Qt::AlignCenter);
         ui.StatusBar1->addPermanentWidget(*field);
     }

@@ -822,15 +822,28 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
 TEST(MainWindowLayout, TheToolHintIsCutOnlyWhenTheStatusLineIsFull) {
     TemporaryHome home;
     TfrmKorv w;
-    w.resize(1280, 720);
     w.show();
     w.onFirstIdle();
-    for (const char* code : {"en", "de", "ja", "ru"}) {
-        w.applyLanguage(QString::fromLatin1(code));
-        w.ui.sbSelect->click();
-        QApplication::processEvents();
-        EXPECT_FALSE(w.ui.lblToolHint->fullText().isEmpty()) << code;
-        EXPECT_EQ(w.ui.lblToolHint->text(), w.ui.lblToolHint->fullText()) << code << ": cut with room to spare";
-        EXPECT_LE(w.ui.lblStatus->width(), w.ui.lblStatus->sizeHint().width() + 2) << code;
+    for (const int width : {1280, 1024}) {
+        w.resize(width, 600);
+        for (const char* code : {"en", "de", "ja", "ru", "am"}) {
+            w.applyLanguage(QString::fromLatin1(code));
+            w.ui.sbSelect->click();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_FALSE(w.ui.lblToolHint->fullText().isEmpty()) << code;
+            if (width == 1280)
+                EXPECT_EQ(w.ui.lblToolHint->text(), w.ui.lblToolHint->fullText()) << code << ": cut with room to spare";
+            EXPECT_LE(w.ui.lblStatus->width(), w.ui.lblStatus->sizeHint().width() + 2) << code;
+            // The value fields hold no room while they show nothing.
+            for (const QLabel* field : {w.ui.lblID, w.ui.lblRange, w.ui.lblLength, w.ui.lblNumOfStitches,
+                                        w.ui.lblTotalLength})
+                if (field->text().isEmpty() || field->text() == u"-")
+                    EXPECT_LT(field->width(), 20) << code << " " << width << " " << field->objectName().toStdString();
+        }
     }
+    // A value takes its field's steady width again.
+    w.ui.lblID->setText(QStringLiteral("ID=7"));
+    QApplication::processEvents();
+    EXPECT_GE(w.ui.lblID->width(), 70);
 }
