@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,6 +109,7 @@ QString describe(const TBar& bar) {
 
 TEST(ControlRows, EveryBarFitsItsWidthInOrderWithItsBoxesBesideTheirCaptions) {
     ProgramLook look;
+    int reflowed = 0;  // bars that took more than one row
     for (uint32_t seed = 1; seed <= 80; ++seed) {
         std::mt19937 rng(seed);
         TBar bar;
@@ -121,6 +123,7 @@ TEST(ControlRows, EveryBarFitsItsWidthInOrderWithItsBoxesBesideTheirCaptions) {
         const std::string where = "seed " + std::to_string(seed) + " width " + std::to_string(width) + ": " +
                                   describe(bar).toStdString();
         if (oneRow <= width) EXPECT_EQ(rows, 1) << where;
+        if (rows > 1) ++reflowed;
         // Rows from the geometry: a control below the last one's row starts a new one.
         int row = 0;
         QRect last;
@@ -148,10 +151,13 @@ TEST(ControlRows, EveryBarFitsItsWidthInOrderWithItsBoxesBesideTheirCaptions) {
         // Laid out again wider, the bar goes back to one row where that fits.
         EXPECT_EQ(fitControlRows(&bar.Panel, std::max(oneRow, 2000)), 1) << where;
     }
+    // The cases reach the reflow often, not by chance.
+    EXPECT_GT(reflowed, 15);
 }
 
 TEST(TabTitles, TitlesShareTheBarWholeInOneOrTwoLines) {
     ProgramLook look;
+    int broken = 0;  // bars with a title in two lines
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         std::mt19937 rng(seed);
         QTabBar bar;
@@ -168,6 +174,11 @@ TEST(TabTitles, TitlesShareTheBarWholeInOneOrTwoLines) {
         const std::string where = "seed " + std::to_string(seed) + " width " + std::to_string(width) + ": " +
                                   titles.join(u'|').toStdString();
         const int space = bar.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &bar);
+        for (int i = 0; i < count; ++i)
+            if (bar.tabText(i).contains(u'\n')) {
+                ++broken;
+                break;
+            }
         for (int i = 0; i < count; ++i) {
             // The whole title, in at most two lines, and its tab as wide as its widest line.
             QString shown = bar.tabText(i);
@@ -186,4 +197,5 @@ TEST(TabTitles, TitlesShareTheBarWholeInOneOrTwoLines) {
                 for (int i = 0; i < count; ++i) EXPECT_FALSE(bar.tabText(i).contains(u'\n')) << where;
         }
     }
+    EXPECT_GT(broken, 10);
 }
