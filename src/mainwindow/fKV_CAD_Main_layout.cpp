@@ -734,6 +734,9 @@ QWidget* TfrmKorv::buildDrawingArea() {
     // Over the canvas: the demo-project panel (top right) and the tangent tool's panel.
     ui.pnlOpenDemoAtStartup = panel("pnlOpenDemoAtStartup", ui.pbox);
     ui.pnlOpenDemoAtStartup->setFrameShape(QFrame::StyledPanel);
+    // Its own ground (a little transparent, FormCreate): a drawing under it
+    // must not run through its caption.
+    ui.pnlOpenDemoAtStartup->setAutoFillBackground(true);
     auto* demo = new QHBoxLayout(ui.pnlOpenDemoAtStartup);
     demo->setContentsMargins(8, 4, 8, 4);
     ui.chkOpenDemoAtStartup =
