@@ -443,6 +443,8 @@ namespace {
 
 // The tab data of a title fitTabTitles broke: the broken and the whole text.
 constexpr int kTabTitleParts = 2;
+// A tab bar's own style sheet, before fitTabTitles added to it.
+constexpr const char* kTabBarOwnSheetProperty = "tabTitlesOwnSheet";
 
 QString wholeTabTitle(const QTabBar* bar, int i) {
     const QStringList parts = bar->tabData(i).toStringList();
@@ -488,8 +490,17 @@ int fitTabTitles(QTabBar* bar, int width) {
         return fm.size(Qt::TextShowMnemonic, bar->tabText(a)).width() >
                fm.size(Qt::TextShowMnemonic, bar->tabText(b)).width();
     });
+    // Qt sizes a tab for one line of text: a bar with a broken title gets
+    // tabs two lines high through its style sheet (its own rules kept).
+    const QVariant ownSheet = bar->property(kTabBarOwnSheetProperty);
+    if (!ownSheet.isValid()) bar->setProperty(kTabBarOwnSheetProperty, bar->styleSheet());
+    const QString sheet = bar->property(kTabBarOwnSheetProperty).toString();
+    if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
+    // Measured as drawn: the style sheet's paddings apply once the bar is polished.
+    bar->ensurePolished();
     // Broken titles are drawn whole: Qt would measure their two lines as one when eliding.
     bar->setElideMode(Qt::ElideRight);
+    bool broke = false;
     for (const int i : order) {
         if (bar->sizeHint().width() <= width) break;
         const QString whole = bar->tabText(i);
@@ -498,6 +509,10 @@ int fitTabTitles(QTabBar* bar, int width) {
         bar->setTabText(i, broken);
         bar->setTabData(i, QStringList{broken, whole});
         bar->setElideMode(Qt::ElideNone);
+        broke = true;
     }
+    if (broke)
+        bar->setStyleSheet(sheet + QStringLiteral("\nQTabBar::tab { min-height: %1px; }")
+                                       .arg(fm.size(Qt::TextShowMnemonic, QStringLiteral("X\nX")).height() + 6));
     return bar->sizeHint().width();
 }

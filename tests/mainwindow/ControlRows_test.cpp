@@ -187,6 +187,8 @@ TEST(TabTitles, TitlesShareTheBarWholeInOneOrTwoLines) {
             EXPECT_EQ(bar.tabToolTip(i), titles[i]) << where;
             const int text = QFontMetrics(bar.font()).size(Qt::TextShowMnemonic, bar.tabText(i)).width();
             EXPECT_GE(bar.tabRect(i).width(), text + space / 2) << where << " tab " << i;
+            const int lines = QFontMetrics(bar.font()).size(Qt::TextShowMnemonic, bar.tabText(i)).height();
+            EXPECT_GE(bar.tabRect(i).height(), lines + 2) << where << " tab " << i;
             EXPECT_LE(bar.tabRect(i).right(), bar.width()) << where;
         }
         // Titles broken only where one line does not fit.

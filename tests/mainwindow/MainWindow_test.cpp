@@ -8,6 +8,7 @@
 
 #include "common/TestSupport.h"
 #include "common/TextTableFixture.h"
+#include "common/TranslatedLayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -846,4 +847,31 @@ TEST(MainWindowLayout, TheToolHintIsCutOnlyWhenTheStatusLineIsFull) {
     w.ui.lblID->setText(QStringLiteral("ID=7"));
     QApplication::processEvents();
     EXPECT_GE(w.ui.lblID->width(), 70);
+}
+
+// The demo-project panel over a canvas narrowed by a small screen and the
+// pages at the right: inside the canvas, its caption whole (in two lines).
+TEST(MainWindowLayout, TheDemoPanelStaysWholeOnANarrowCanvas) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.show();
+    w.onFirstIdle();
+    w.ui.pnlOpenDemoAtStartup->show();
+    for (const char* code : {"en", "de", "am", "ru"}) {
+        w.applyLanguage(QString::fromLatin1(code));
+        for (const int width : {1280, 1024, 900}) {
+            w.resize(width, 600);
+            w.findChild<QToolButton*>(QStringLiteral("sbStitch"))->click();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const QRect panel = w.ui.pnlOpenDemoAtStartup->geometry();
+            EXPECT_GE(panel.left(), 0) << code << " " << width;
+            EXPECT_LE(panel.right(), w.ui.pbox->width()) << code << " " << width << ": canvas " << w.ui.pbox->width();
+            for (const layoutcheck::TLayoutProblem& p :
+                 layoutcheck::fitProblems(w.ui.pnlOpenDemoAtStartup, QStringLiteral("demo")))
+                ADD_FAILURE() << code << " " << width << ": " << p.Where.toStdString() << " \""
+                              << p.Text.toStdString() << "\" " << p.What.toStdString();
+            w.ui.sbSelect->click();
+        }
+    }
 }
