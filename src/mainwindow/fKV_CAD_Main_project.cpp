@@ -156,8 +156,17 @@ void TfrmKorv::setupProjectCommands() {
 
 void TfrmKorv::placeDemoPanel() {
     if (!ui.pnlOpenDemoAtStartup || !ui.pbox) return;
-    ui.pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
+    // A canvas narrower than the panel (a small screen with the pages at the
+    // right shown) gets the caption in two lines, not cut by the canvas's edge.
+    if (ui.chkOpenDemoAtStartup) {
+        unwrapCaption(ui.chkOpenDemoAtStartup);
+        const int caption = captionWidth(ui.chkOpenDemoAtStartup);
+        const int chrome = ui.pnlOpenDemoAtStartup->sizeHint().width() - caption;
+        const int room = ui.pbox->width() - 2 * margin - chrome;
+        if (caption > room && room > 0) wrapCaption(ui.chkOpenDemoAtStartup, room, 2);
+    }
+    ui.pnlOpenDemoAtStartup->adjustSize();
     // Below the scale bar, which shares the corner.
     ui.pnlOpenDemoAtStartup->move(std::max(0, ui.pbox->width() - ui.pnlOpenDemoAtStartup->width() - margin),
                                kScaleBarBottom + 5);
