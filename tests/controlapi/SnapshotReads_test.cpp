@@ -162,6 +162,30 @@ TEST(McpSnapshotReads, AStepsReadsAreTheLiveDrawingsReads) {
     }
 }
 
+// Reads made from the live drawing change nothing of it: a free outline's
+// stored ends and centre stay where they were, whatever the route.
+TEST(McpSnapshotReads, LiveReadsLeaveEveryShapeAsItWas) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        Api api;
+        std::mt19937 rng(seed);
+        std::string log;
+        for (int step = 0; step < 30; ++step) randomChange(api, rng, log);
+        // As after a load or an undo: no box cached yet (a cache is not state).
+        for (TKV_Path* s : api.W.Doc) s->resetBoundary();
+        std::vector<std::unique_ptr<TKV_Path>> before;
+        for (const TKV_Path* s : api.W.Doc) before.push_back(s->createCopy());
+        for (const TKV_Path* s : api.W.Doc) api.send("GET", "/shapes/" + std::to_string(s->FID));
+        for (const char* path : {"/paths", "/doc", "/intersections"}) api.send("GET", path);
+        std::size_t k = 0;
+        for (const TKV_Path* s : api.W.Doc) {
+            ASSERT_LT(k, before.size());
+            EXPECT_TRUE(s->sameRecordAs(*before[k])) << "seed " << seed << " shape " << s->FID << " ("
+                                                     << s->FShapeType.toStdString() << ")\nchanges:\n" << log;
+            ++k;
+        }
+    }
+}
+
 TEST(McpSnapshotReads, OnlyTheDrawingsReadsAreAnsweredFromAStep) {
     const struct {
         const char* Method;
