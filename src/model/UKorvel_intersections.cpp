@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <utility>
 
 namespace {
@@ -103,12 +105,82 @@ std::unique_ptr<TIntersection> TIntersection::createCopy() const {
 }
 
 std::size_t TIntersections::KeyHash::operator()(const Key& k) const {
-    auto mix = [](std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); };
-    std::size_t h = std::hash<const void*>()(k.a);
-    h = mix(h, std::hash<const void*>()(k.b));
-    h = mix(h, std::hash<float>()(k.x));
-    h = mix(h, std::hash<float>()(k.y));
-    return h;
+    // The table takes the low bits: every input bit is spread over them.
+    auto mix = [](std::uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return h;
+    };
+    // -0 equals 0: both hash alike.
+    const float x = k.x + 0.0f, y = k.y + 0.0f;
+    std::uint32_t xb, yb;
+    std::memcpy(&xb, &x, sizeof xb);
+    std::memcpy(&yb, &y, sizeof yb);
+    std::uint64_t h = mix(reinterpret_cast<std::uintptr_t>(k.a) ^ 0x9e3779b97f4a7c15ULL);
+    h = mix(h ^ reinterpret_cast<std::uintptr_t>(k.b));
+    h = mix(h ^ (std::uint64_t(xb) << 32 | yb));
+    return std::size_t(h);
+}
+
+std::size_t TIntersections::KeyIndex::find(const Key& key) const {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = KeyHash()(key) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = FSlots[i];
+        if (!slot.used || slot.key == key) return i;
+    }
+}
+
+void TIntersections::KeyIndex::grow(std::size_t slots) {
+    std::vector<Slot> old = std::exchange(FSlots, std::vector<Slot>(slots, Slot{Key{nullptr, nullptr, 0.0f, 0.0f}, false}));
+    for (const Slot& slot : old)
+        if (slot.used) FSlots[find(slot.key)] = slot;
+}
+
+void TIntersections::KeyIndex::reserve(std::size_t keys) {
+    std::size_t slots = 16;
+    while (3 * slots < 4 * keys) slots *= 2;
+    if (slots > FSlots.size()) grow(slots);
+}
+
+bool TIntersections::KeyIndex::insert(const Key& key) {
+    if (4 * (FSize + 1) > 3 * FSlots.size()) grow(std::max<std::size_t>(16, 2 * FSlots.size()));
+    Slot& slot = FSlots[find(key)];
+    if (slot.used) return false;
+    slot = {key, true};
+    ++FSize;
+    return true;
+}
+
+bool TIntersections::KeyIndex::contains(const Key& key) const {
+    return !FSlots.empty() && FSlots[find(key)].used;
+}
+
+bool TIntersections::KeyIndex::erase(const Key& key) {
+    if (FSlots.empty()) return false;
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t hole = find(key);
+    if (!FSlots[hole].used) return false;
+    // The keys after it in its run move up where their probe allows, so
+    // that no run is broken by the emptied slot.
+    for (std::size_t i = (hole + 1) & mask; FSlots[i].used; i = (i + 1) & mask) {
+        const std::size_t home = KeyHash()(FSlots[i].key) & mask;
+        // Movable when its home does not lie in the circular range (hole, i].
+        const bool homeAfterHole = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (homeAfterHole) continue;
+        FSlots[hole] = FSlots[i];
+        hole = i;
+    }
+    FSlots[hole].used = false;
+    --FSize;
+    return true;
+}
+
+void TIntersections::KeyIndex::clear() {
+    std::vector<Slot>().swap(FSlots);
+    FSize = 0;
 }
 
 TIntersections::Key TIntersections::keyOf(const TIntersection& ict) {
@@ -162,7 +234,7 @@ void TIntersections::forget(const Entry& e) {
     FJournal.push_back({FRevision, e.serial});
 }
 
-bool TIntersections::hasDuplicateOf(const TIntersection& ict) const { return FIndex.count(keyOf(ict)) != 0; }
+bool TIntersections::hasDuplicateOf(const TIntersection& ict) const { return FIndex.contains(keyOf(ict)); }
 
 void TIntersections::reserve(std::size_t records) {
     if (records <= FItems.capacity()) return;
@@ -182,7 +254,7 @@ int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
     }
     // One look-up: a key that is no number equals nothing and is not kept.
     if (!std::isnan(key.x) && !std::isnan(key.y)) {
-        if (!FIndex.insert(key).second) return -1;
+        if (!FIndex.insert(key)) return -1;
     }
     countShapes(*ict, +1);
     ++FRevision;
@@ -217,7 +289,7 @@ void TIntersections::beginBulkAppend() {
 
 void TIntersections::indexBulkRecord(std::size_t k) {
     const Entry& e = FItems[k];
-    if (!std::isnan(e.key.x) && !std::isnan(e.key.y) && !FIndex.insert(e.key).second) {
+    if (!std::isnan(e.key.x) && !std::isnan(e.key.y) && !FIndex.insert(e.key)) {
         FBulkRepeats.push_back(k);
         return;
     }
@@ -249,10 +321,11 @@ void TIntersections::finishBulkAppend() {
             }
         });
         const std::size_t repeatsBefore = FBulkRepeats.size();
+        FIndex.reserve(FIndex.size() + (FItems.size() - from));
         for (std::size_t k = from; k < FItems.size(); ++k) {
             const Key& key = FItems[k].key;
             if (std::isnan(key.x) || std::isnan(key.y)) continue;
-            if (!FIndex.insert(key).second) FBulkRepeats.push_back(k);
+            if (!FIndex.insert(key)) FBulkRepeats.push_back(k);
         }
         counting.join();
         for (const auto& [shape, n] : counts) FRecordsOf[shape] += n;

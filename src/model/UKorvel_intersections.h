@@ -71,6 +71,29 @@ class TIntersections {
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
+    // The keys in one flat table (open addressing, linear probing): a
+    // project's hundred thousand records are indexed without a node each.
+    class KeyIndex {
+    public:
+        // False when the key is there already.
+        bool insert(const Key& key);
+        bool erase(const Key& key);
+        bool contains(const Key& key) const;
+        // Room for this many keys without growing.
+        void reserve(std::size_t keys);
+        void clear();
+        std::size_t size() const { return FSize; }
+
+    private:
+        struct Slot {
+            Key key;
+            bool used;
+        };
+        std::vector<Slot> FSlots;  // a power of two long, at most three quarters used
+        std::size_t FSize = 0;
+        std::size_t find(const Key& key) const;  // the key's slot, or the empty one that ends its run
+        void grow(std::size_t slots);
+    };
     struct Entry {
         std::unique_ptr<TIntersection> item;
         Key key;
@@ -209,7 +232,7 @@ private:
     int* FLastCount = nullptr;
     // The keys of the listed records (each once, as duplicates are refused).
     // A key with a coordinate that is not a number equals nothing and is not kept.
-    std::unordered_set<Key, KeyHash> FIndex;
+    KeyIndex FIndex;
     // A bulk append is under way (beginBulkAppend): the index and counts of
     // the records from FBulkIndexed on lag behind; FBulkRepeats lists the
     // records found to repeat an earlier one, in list order.

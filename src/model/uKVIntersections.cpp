@@ -10,6 +10,7 @@
 #include "platform/TVec2D.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -929,11 +930,21 @@ void IntersectBezierShape(TIntersectionList& r, TKV_Path& bezier, TKV_Path& othe
 }
 
 void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
-    std::vector<TPathInterval> pieces2 = b2.getIntervalsFast(false);
-    std::erase_if(pieces2, [](const TPathInterval& p) { return PointsCoincide(p.St, p.Ed, kCoincide); });
+    // The working lists live on with their thread: a drawing's crossing pass
+    // meets hundreds of thousands of curve pairs, each would allocate them anew.
+    thread_local std::vector<TPathInterval> pieces2;
+    thread_local std::vector<TRectF> bounds2;
+    thread_local std::vector<std::size_t> byLow;
+    thread_local std::vector<double> lows;
+    thread_local std::vector<std::size_t> near;
+    pieces2.clear();
+    bounds2.clear();
+    byLow.clear();
+    lows.clear();
+    forEachLineSegment(b2.FData.points(), [](TPointF st, TPointF ed) {
+        if (!PointsCoincide(st, ed, kCoincide)) pieces2.push_back({st, ed});
+    });
     if (pieces2.empty()) return;
-    std::vector<TRectF> bounds2;
-    bounds2.reserve(pieces2.size());
     TRectF all2 = SegmentBounds(pieces2.front().St, pieces2.front().Ed);
     for (const TPathInterval& p : pieces2) {
         bounds2.push_back(SegmentBounds(p.St, p.Ed));
@@ -950,22 +961,23 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
     const bool alongY = double(all2.Bottom) - all2.Top > double(all2.Right) - all2.Left;
     const auto low = [alongY](const TRectF& b) { return double(alongY ? b.Top : b.Left); };
     const auto high = [alongY](const TRectF& b) { return double(alongY ? b.Bottom : b.Right); };
-    std::vector<std::size_t> byLow;
-    byLow.reserve(pieces2.size());
     double widest = 0.0;
+    thread_local std::vector<std::pair<double, std::size_t>> order;
+    order.clear();
     for (std::size_t k = 0; k < pieces2.size(); ++k) {
         const TRectF& b = bounds2[k];
         if (std::isnan(b.Left) || std::isnan(b.Right) || std::isnan(b.Top) || std::isnan(b.Bottom)) continue;
-        byLow.push_back(k);
+        order.emplace_back(low(b), k);
         const double width = high(b) - low(b);
         if (width > widest) widest = width;
     }
-    std::stable_sort(byLow.begin(), byLow.end(),
-                     [&](std::size_t a, std::size_t b) { return low(bounds2[a]) < low(bounds2[b]); });
-    std::vector<double> lows;
-    lows.reserve(byLow.size());
-    for (std::size_t k : byLow) lows.push_back(low(bounds2[k]));
-    std::vector<std::size_t> near;
+    // Ties in the pieces' own order, as a stable sort by low edge gives them;
+    // a curve's pieces mostly come in order already.
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+    for (const auto& [edge, k] : order) {
+        byLow.push_back(k);
+        lows.push_back(edge);
+    }
     forEachLineSegment(b1.FData.points(), [&](TPointF st1, TPointF ed1) {
         const TPathInterval p1{st1, ed1};
         if (PointsCoincide(p1.St, p1.Ed, kCoincide)) return;

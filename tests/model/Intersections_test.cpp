@@ -4,6 +4,7 @@
 
 #include "common/ShapeFixtures.h"
 #include "model/UKorvel_document.h"
+#include "model/UKorvel_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,60 @@ TEST(IntersectionList, BulkAppendKeepsNoNumberPointsAndEndsBeforeARemoval) {
     EXPECT_EQ(list.recordCountOf(a.get()), 3);
     list.beginBulkAppend();
     EXPECT_FALSE(list.isBulkAppending());
+}
+
+// The duplicate rule over a long walk of adds and removals of every kind,
+// against a list kept from scratch: after each step the list refuses exactly
+// the records an independent scan of what it holds finds a match for.
+TEST(IntersectionList, DuplicateRuleHoldsOverRandomAddsAndRemovals) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        std::vector<ShapePtr> shapes;
+        for (int i = 0; i < 6; ++i) shapes.push_back(line({0, float(i)}, {10, float(i)}, i + 1));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        // Points on a coarse grid with offsets under and over the rounding step, -0 and NaN among them.
+        auto point = [&] {
+            const float offsets[] = {0.0f, 0.004f, -0.004f, 0.006f, -0.0f};
+            TPointF p{float(random() % 7) * 0.01f + offsets[random() % 5], float(random() % 3) - 1.0f};
+            if (random() % 50 == 0) p.X = nan;
+            if (random() % 7 == 0) p.Y = -0.0f;
+            return p;
+        };
+        auto same = [](const TIntersection& x, TPointF p, const TKV_Path* a, const TKV_Path* b) {
+            const bool shapes = (x.FPath1 == a && x.FPath2 == b) || (x.FPath1 == b && x.FPath2 == a);
+            return shapes && roundToHundredth(x.FPoint.X) == roundToHundredth(p.X) &&
+                   roundToHundredth(x.FPoint.Y) == roundToHundredth(p.Y);
+        };
+        TIntersections list;
+        for (int step = 0; step < 6000; ++step) {
+            const int what = int(random() % 10);
+            if (what < 6) {
+                const TPointF p = point();
+                TKV_Path* a = shapes[random() % shapes.size()].get();
+                TKV_Path* b = shapes[random() % shapes.size()].get();
+                bool listed = false;
+                for (const TIntersection* x : list) listed = listed || same(*x, p, a, b);
+                auto r = std::make_unique<TIntersection>(p, a, b);
+                EXPECT_EQ(list.hasDuplicateOf(*r), listed) << "seed " << seed << " step " << step;
+                const int index = list.Add(r);
+                ASSERT_EQ(index == -1, listed) << "seed " << seed << " step " << step;
+            } else if (what < 8 && list.count() > 0) {
+                list.extract(int(random() % unsigned(list.count())));
+            } else if (what == 8 && list.count() > 0) {
+                const TKV_Path* gone = shapes[random() % shapes.size()].get();
+                list.removeIf([&](const TIntersection& x) { return x.FPath1 == gone && random() % 2 == 0; });
+            } else if (list.count() > 0) {
+                list.truncate(int(random() % unsigned(list.count() + 1)));
+            }
+            if (step % 97 == 0 || step == 5999) {
+                // Every listed record, and a sample of others, asked anew.
+                for (int i = 0; i < list.count(); ++i)
+                    ASSERT_TRUE(list.hasDuplicateOf(*list.items(i)) || std::isnan(list.items(i)->FPoint.X) ||
+                                std::isnan(list.items(i)->FPoint.Y))
+                        << "seed " << seed << " step " << step << " record " << i;
+            }
+        }
+    }
 }
 
 TEST(IntersectionList, BothCircular) {
