@@ -241,9 +241,9 @@ std::vector<TKV_Path*> pasteBufferShapes(TShapeList& aDocument, const TShapeBuff
         pasted.push_back(added);
     }
     for (TKV_Path* hole : newHoles) {
-        auto relink = [&holeMap](int& id) {
+        auto relink = [&holeMap, hole](int& id) {
             const auto it = holeMap.find(id);
-            id = it != holeMap.end() ? it->second : -1;
+            hole->setField(id, it != holeMap.end() ? it->second : -1);
         };
         relink(hole->FPrevStitchID);
         relink(hole->FNextStitchID);
