@@ -9,6 +9,19 @@
 #include <iostream>
 #include <vector>
 
+namespace {
+// Names each test whose shapes changed without a raised change count (the
+// undo step's check found and kept the change).
+class TUnraisedChangeReporter : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        const std::vector<int> unraised = takeUnraisedShapeChanges();
+        if (unraised.empty()) return;
+        std::cerr << "[ counts   ] " << info.test_suite_name() << "." << info.name() << ": " << unraised.size()
+                  << " change(s) without a raised change count were caught" << std::endl;
+    }
+};
+} // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The user's state folder follows HOME, as the data folder does, so a
@@ -25,12 +38,8 @@ int main(int argc, char** argv) {
     // Every undo step of every test also compares the shapes it would trust
     // by their change counts, and copies one that changed without a raise.
     gCheckShapeChangeCounts = true;
-    const int result = RUN_ALL_TESTS();
-    // Such changes made by the tests' own direct writes are named here; the
-    // property tests fail on any a command makes.
-    const std::vector<int> unraised = takeUnraisedShapeChanges();
-    if (!unraised.empty())
-        std::cerr << "[ counts   ] " << unraised.size() << " change(s) without a raised change count were caught"
-                  << std::endl;
-    return result;
+    // Such changes made by the tests' own direct writes are named per test;
+    // the property tests fail on any a command makes.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TUnraisedChangeReporter);
+    return RUN_ALL_TESTS();
 }
