@@ -227,7 +227,11 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
     enum : char { kHole = 1, kWithoutId = 2 };
     const std::vector<char> marks = flagEachInParallel(size_t(FDocument->count()), kMinItemsPerRange, [&](size_t i) {
         const TKV_Path& shape = *FDocument->items(int(i));
-        return (shape.FShapeType == ShapeTypes::StitchHole ? kHole : 0) | (shape.FID < 0 ? kWithoutId : 0);
+        // Most shapes share the type constant's text: told without reading characters.
+        const QString& t = shape.FShapeType;
+        const bool hole = t.size() == ShapeTypes::StitchHole.size() &&
+                          (t.constData() == ShapeTypes::StitchHole.constData() || t == ShapeTypes::StitchHole);
+        return (hole ? kHole : 0) | (shape.FID < 0 ? kWithoutId : 0);
     });
     FPaintOrder.clear();
     FPaintOrder.reserve(marks.size());
@@ -2070,12 +2074,49 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
             }
             TKV_Path* shape = FPaintOrder[k];
             const TKV_Path& p = *shape;
+            TKeptShape& kept = FKeptNow[k];
+            const TKeptShape* before = nullptr;
+            for (size_t j : {k, k - 1, k + 1})  // an edit shifts the order by one at most, mostly
+                if (j < FLayer.Shapes.size() && FLayer.Shapes[j].Shape == shape) {
+                    before = &FLayer.Shapes[j];
+                    break;
+                }
             // A closed free path is filled after switches of the leather panel
             // (and with leather pictures that may still be loading); the window's
             // curve painter adds offset ticks at the distance of its offset box.
-            const bool leatherFilled = Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath();
-            const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
-            readsMore[k] = leatherFilled || offsetTicks;
+            auto readsMoreThanItsFields = [this](const TKeptShape& e) {
+                return (Hooks.fillShapeWithLeather && e.FillableFreePath) || (Hooks.drawBezierShape && e.OffsetSupport);
+            };
+            // Unchanged since the picture was drawn (its count and the few
+            // fields the count does not stand for): the fingerprint stands.
+            // The box it hashed stands too: dropping it raises the count.
+            if (before && before->ChangeCount == p.changeCount() && before->TempOnPath == p.FTemp_OnPath &&
+                floatBits(before->ArrowLen) == floatBits(p.FArrowLen) &&
+                point(before->TempVector) == point(p.FTemp_vector)) {
+                if (&kept != before) {
+                    kept.Shape = shape;
+                    kept.Geometry = before->Geometry;
+                    kept.Hash = before->Hash;
+                    kept.OutlineStamp = before->OutlineStamp;
+                    kept.OutlineHash = before->OutlineHash;
+                    kept.ChangeCount = before->ChangeCount;
+                    kept.TempOnPath = before->TempOnPath;
+                    kept.TempVector = before->TempVector;
+                    kept.ArrowLen = before->ArrowLen;
+                    kept.FillableFreePath = before->FillableFreePath;
+                    kept.OffsetSupport = before->OffsetSupport;
+                }
+                readsMore[k] = readsMoreThanItsFields(kept);
+                hashes[k] = kept.Hash;
+                continue;
+            }
+            kept.ChangeCount = p.changeCount();
+            kept.TempOnPath = p.FTemp_OnPath;
+            kept.TempVector = p.FTemp_vector;
+            kept.ArrowLen = p.FArrowLen;
+            kept.FillableFreePath = p.FShapeType == ShapeTypes::Other && p.fillPath();
+            kept.OffsetSupport = p.FShowBezierOffsetSupport;
+            readsMore[k] = readsMoreThanItsFields(kept);
             // Where it is: its parameters and outline, in two independent lanes
             // (the hash of one shape is not one long chain).
             quint64 a = mixHash(0x243F6A8885A308D3ull, point(p.FEndPt));
@@ -2094,14 +2135,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
             // The outline's points: hashed again only when they may have changed
             // since the picture was drawn (an outline keeps its content stamp
             // until it changes), so a frame costs the shapes an edit touched.
-            TKeptShape& kept = FKeptNow[k];
             kept.OutlineStamp = p.FData.contentStamp();
-            const TKeptShape* before = nullptr;
-            for (size_t j : {k, k - 1, k + 1})  // an edit shifts the order by one at most, mostly
-                if (j < FLayer.Shapes.size() && FLayer.Shapes[j].Shape == shape) {
-                    before = &FLayer.Shapes[j];
-                    break;
-                }
             if (before && before->OutlineStamp == kept.OutlineStamp) {
                 kept.OutlineHash = before->OutlineHash;
             } else {

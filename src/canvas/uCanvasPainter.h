@@ -452,6 +452,15 @@ private:
         bool Drawn = false;
         std::uint64_t OutlineStamp = 0;  // the outline's content stamp, and the hash of its points
         quint64 OutlineHash = 0;
+        // The shape's change count and the fields its look reads that the
+        // count does not stand for, when Hash was made: while they stay,
+        // so does Hash.
+        std::uint64_t ChangeCount = 0;
+        const TKV_Path* TempOnPath = nullptr;
+        TPointF TempVector;
+        float ArrowLen = 0.0f;
+        bool FillableFreePath = false;  // a closed free path (leather fill)
+        bool OffsetSupport = false;     // offset ticks wanted
         // A batched dot is drawn when its batch ends, above the shapes drawn
         // since: the look of its batch, the device pixels it covers, and
         // the index of the shape that ends its batch (the list's size: the end).

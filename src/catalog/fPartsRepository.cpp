@@ -285,7 +285,7 @@ void TfrmRepository::sbRenameClick() {
     if (TRepositoryTreeItem* folder = folderOfItem(item)) {
         folder->FName = *name;
     } else if (TKV_Path* part = partOfItem(item)) {
-        part->FName = *name;
+        part->setField(part->FName, *name);
         if (FsavePartProc) FsavePartProc(part);
     }
     item->setText(0, *name);

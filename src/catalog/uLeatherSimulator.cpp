@@ -110,9 +110,9 @@ TLeatherApplyResult applyLeatherToShapes(TShapeList& aDocument, const std::vecto
     // 1. Closed free paths take the leather.
     for (TKV_Path* s : aSelection) {
         if (s->FShapeType != ShapeTypes::Other || !s->fillPath() || s->FCatalogGUID == aLeatherGUID) continue;
-        s->FCatalogGUID = aLeatherGUID;
-        s->FCatalogRotation = 0.0f;
-        s->FCatalogScale = TPointF(1.0f, 1.0f);
+        s->setField(s->FCatalogGUID, aLeatherGUID);
+        s->setField(s->FCatalogRotation, 0.0f);
+        s->setField(s->FCatalogScale, TPointF(1.0f, 1.0f));
         result.Changed = true;
     }
     if (result.Changed) return result;
@@ -147,7 +147,7 @@ TLeatherApplyResult applyLeatherToShapes(TShapeList& aDocument, const std::vecto
             if (!isTrimmableType(*s)) continue;
             std::unique_ptr<TKV_Path> copy = s->createCopy();
             copy->updateId(aDocument.getNextID());
-            copy->FMandalaID = 0;
+            copy->setField(copy->FMandalaID, 0);
             copy->SetSelected(false);
             list.push_back(copy.get());
             copies.push_back(std::move(copy));
@@ -175,8 +175,8 @@ TLeatherApplyResult applyLeatherToShapes(TShapeList& aDocument, const std::vecto
         bool replicated = false;
         TKV_Path* path = createRegionFromShapes(aDocument, region, aContext, &replicated);
         if (path) {
-            path->FCatalogGUID = aLeatherGUID;
-            path->FCatalogRotation = 0.0f;
+            path->setField(path->FCatalogGUID, aLeatherGUID);
+            path->setField(path->FCatalogRotation, 0.0f);
             for (TKV_Path* member : region) member->SetSelected(false);
             result.Changed = true;
             result.Region = path;
@@ -211,8 +211,8 @@ int rotateLeatherPictures(const std::vector<TKV_Path*>& aShapes) {
     int changed = 0;
     for (TKV_Path* s : aShapes) {
         if (s->FCatalogGUID.isEmpty()) continue;
-        s->FCatalogRotation += 90.0f;
-        if (s->FCatalogRotation >= 360.0f) s->FCatalogRotation -= 360.0f;
+        s->setField(s->FCatalogRotation, s->FCatalogRotation + 90.0f);
+        if (s->FCatalogRotation >= 360.0f) s->setField(s->FCatalogRotation, s->FCatalogRotation - 360.0f);
         ++changed;
     }
     return changed;
@@ -232,7 +232,7 @@ int scaleLeatherPictures(const std::vector<TKV_Path*>& aShapes, int aStep) {
         const TPointF scale =
             aStep == 0 ? TPointF(1.0f, 1.0f) : TPointF(stepped(s->FCatalogScale.X), stepped(s->FCatalogScale.Y));
         if (scale.identicalTo(s->FCatalogScale)) continue;
-        s->FCatalogScale = scale;
+        s->setField(s->FCatalogScale, scale);
         ++changed;
     }
     return changed;

@@ -364,7 +364,7 @@ std::unique_ptr<TKV_Path> TPartsRepositoryStore::readRepositoryPart(const TJson&
     part->loadJson(record, iron);
     if (part->FPalletIndex < 0 && context.Pallets) {
         const int index = paletteIndexOf(*context.Pallets, getPaletteOfShape(*context.Pallets, *part));
-        if (index >= 0) part->FPalletIndex = index;
+        if (index >= 0) part->setField(part->FPalletIndex, index);
     }
     return part;
 }
@@ -459,7 +459,7 @@ void TPartsRepositoryStore::stripCloseCommandsFromSystemParts() {
         if (open == text) continue;
         TPathData path;
         if (path.fromSvgText(open)) {
-            part->FData = std::move(path);
+            part->setField(part->FData, std::move(path));
             part->resetBoundary();
         }
     }

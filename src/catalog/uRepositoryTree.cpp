@@ -142,7 +142,7 @@ TKV_Path* addShapesAsPart(TPartsRepositoryStore& aStore, const std::vector<TKV_P
     if (aShapes.empty()) return nullptr;
     std::unique_ptr<TKV_Path> part = combineShapesToPath(aShapes, aStyle, nullptr, true);
     if (!part) return nullptr;
-    part->FName = aName;
+    part->setField(part->FName, aName);
     part->SetSelected(false);
     TKV_Path* added = part.get();
     aStore.FPartRepository.push_back(std::move(part));

@@ -277,8 +277,8 @@ std::string TKVMCPDispatcher::mcpChamfer(std::string_view, const std::string& aB
         a.calcLineParam();
         b.calcLineParam();
         // The corner keeps the parts of the lines on the side of their middles.
-        a.FClickedPoint = (a.FStartPt + a.FEndPt) * 0.5f;
-        b.FClickedPoint = (b.FStartPt + b.FEndPt) * 0.5f;
+        a.setField(a.FClickedPoint, (a.FStartPt + a.FEndPt) * 0.5f);
+        b.setField(b.FClickedPoint, (b.FStartPt + b.FEndPt) * 0.5f);
         if (!a.doesItIntersectWith(b)) {
             TPointF meeting;
             extendOrTrimLines(ctx, a, b, meeting, false);
@@ -400,7 +400,7 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
     }
     std::vector<int> created;
     for (std::unique_ptr<TKV_Path>& shape : made) {
-        shape->FLayerID = layer;
+        shape->setField(shape->FLayerID, layer);
         FWindow.calcIntersectionsOfPath(*shape);
         created.push_back(shape->FID);
         doc.add(std::move(shape), layer);
@@ -474,11 +474,11 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
     for (std::size_t i = 0; i < made.size(); ++i) {
         TKV_Path& s = *made[i];
         const TShapeStyle& style = styles[sourceOf[i]];
-        s.FPalletIndex = style.PalletIndex;
-        s.FColor = style.Color;
-        s.FThickness = style.Thickness;
-        s.FDash = style.Dash;
-        s.FLayerID = layer;
+        s.setField(s.FPalletIndex, style.PalletIndex);
+        s.setField(s.FColor, style.Color);
+        s.setField(s.FThickness, style.Thickness);
+        s.setField(s.FDash, style.Dash);
+        s.setField(s.FLayerID, layer);
         FWindow.calcIntersectionsOfPath(s);
         created.push_back(s.FID);
         doc.add(std::move(made[i]), layer);

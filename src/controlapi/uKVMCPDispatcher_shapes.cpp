@@ -96,7 +96,7 @@ std::unique_ptr<TKV_Path> TKVMCPDispatcher::newStyledShape(const TDrawPallet& aE
 std::string TKVMCPDispatcher::addNewShape(std::unique_ptr<TKV_Path> aShape, int aLayer, const char* aTag) {
     TShapeList& doc = FWindow.document();
     // The layer first: the intersection upkeep looks at it.
-    aShape->FLayerID = aLayer;
+    aShape->setField(aShape->FLayerID, aLayer);
     FWindow.calcIntersectionsOfPath(*aShape);
     const int id = aShape->FID;
     doc.add(std::move(aShape), aLayer);
@@ -174,7 +174,7 @@ std::string TKVMCPDispatcher::mcpAddStitchHole(std::string_view, const std::stri
     auto s = std::make_unique<TKV_Path>(kPalletStitchingHole, style.Color, style.Thickness, style.Dash,
                                         FWindow.document().getNextID());
     // The thread points take the iron's slant from the shape: the iron goes first.
-    s->FPrickingIron = style.Iron;
+    s->setField(s->FPrickingIron, style.Iron);
     const TPrickingIron& iron = *style.Iron;
     if (kind == QLatin1String("french"))
         s->setAsFrenchHole(centre, iron, style.Inverted, angle, 0.0f);
@@ -186,7 +186,7 @@ std::string TKVMCPDispatcher::mcpAddStitchHole(std::string_view, const std::stri
         s->setAsDiamondHole(centre, iron, style.Inverted, angle, 0.0f);
     // A hole's position is its start point (records, duplicate search), as
     // for the holes the stitching tool punches.
-    s->FStartPt = centre;
+    s->setField(s->FStartPt, centre);
     const int id = s->FID;
     FWindow.document().add(std::move(s), layer);
     FWindow.saveUndoSnapshot(QStringLiteral("L41195"));
@@ -243,10 +243,10 @@ std::string TKVMCPDispatcher::mcpUpdateShape(std::string_view aPath, const std::
 
     const std::string before = updatableState(*s);
     if (entry) {
-        s->FPalletIndex = index;
-        s->FColor = entry->getColor();
-        s->FThickness = entry->FThickness;
-        s->FDash = entry->FDash;
+        s->setField(s->FPalletIndex, index);
+        s->setField(s->FColor, entry->getColor());
+        s->setField(s->FThickness, entry->FThickness);
+        s->setField(s->FDash, entry->FDash);
     }
     TIntersections& list = FWindow.intersections();
     removeIntersectionsOfPath(list, s);
@@ -285,9 +285,9 @@ int TKVMCPDispatcher::deleteShapes(const std::vector<TKV_Path*>& aShapes) {
         TKV_Path* prev = holeWithId(h->FPrevStitchID);
         TKV_Path* next = holeWithId(h->FNextStitchID);
         if (prev && prev != h && prev->FNextStitchID == h->FID)
-            prev->FNextStitchID = h->FNextStitchID == prev->FID ? -1 : h->FNextStitchID;
+            prev->setField(prev->FNextStitchID, h->FNextStitchID == prev->FID ? -1 : h->FNextStitchID);
         if (next && next != h && next->FPrevStitchID == h->FID)
-            next->FPrevStitchID = h->FPrevStitchID == next->FID ? -1 : h->FPrevStitchID;
+            next->setField(next->FPrevStitchID, h->FPrevStitchID == next->FID ? -1 : h->FPrevStitchID);
     }
     FWindow.letGoOfShapes(aShapes);
     return removeShapes(doc, FWindow.intersections(), aShapes);

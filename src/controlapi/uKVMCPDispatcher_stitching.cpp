@@ -394,11 +394,11 @@ std::string TKVMCPDispatcher::mcpSetThread(std::string_view, const std::string& 
         for (TKV_Path* s : FWindow.document()) {
             if (s->FShapeType != ShapeTypes::StitchHole || (listed && !listed->contains(s->FID))) continue;
             if (codeMember && s->FThreadCode != threadCode) {
-                s->FThreadCode = threadCode;
+                s->setField(s->FThreadCode, threadCode);
                 changed = true;
             }
             if (diameterMember && s->FThreadDiameter != diameter) {
-                s->FThreadDiameter = diameter;
+                s->setField(s->FThreadDiameter, diameter);
                 changed = true;
             }
             ++applied;

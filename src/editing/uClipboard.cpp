@@ -204,9 +204,9 @@ std::vector<TKV_Path*> pasteBufferShapes(TShapeList& aDocument, const TShapeBuff
         if (E->FGroupID > 0) {
             auto it = groupMap.find(E->FGroupID);
             if (it == groupMap.end()) it = groupMap.emplace(E->FGroupID, aDocument.getNextID()).first;
-            F->FGroupID = it->second;
+            F->setField(F->FGroupID, it->second);
         } else {
-            F->FGroupID = 0;
+            F->setField(F->FGroupID, 0);
         }
         aContext.moveShape(*F, aSettings.Offset, false);
         F->updateId(aDocument.getNextID());
@@ -218,19 +218,19 @@ std::vector<TKV_Path*> pasteBufferShapes(TShapeList& aDocument, const TShapeBuff
         if (aSettings.MandalaMode && added->FMandalaID < 1 && E->FShapeType != ShapeTypes::Dot &&
             E->FShapeType != ShapeTypes::StitchHole) {
             if (E->FShapeType != ShapeTypes::Ellipse || isSamePoint(E->FCenter, E->FMandalaCenter, 0.0f))
-                added->FMandalaID = 1;  // a member; its own group id follows below
+                added->setField(added->FMandalaID, 1);  // a member; its own group id follows below
         }
         if (added->FMandalaID > 0) {
             if (aSettings.MandalaMode) {
                 added->SetSelected(false);
-                added->FMandalaID = aDocument.getNextID();
-                added->FMandalaCenter = aSettings.Mandala.Center;
-                added->FMandalaRotation = aSettings.Mandala.Rotation;
-                added->FNumMandalaSections = aSettings.Mandala.NumSections;
+                added->setField(added->FMandalaID, aDocument.getNextID());
+                added->setField(added->FMandalaCenter, aSettings.Mandala.Center);
+                added->setField(added->FMandalaRotation, aSettings.Mandala.Rotation);
+                added->setField(added->FNumMandalaSections, aSettings.Mandala.NumSections);
                 aContext.updateMandala(*added, aSettings.CalcIntersections);
                 added->SetSelected(true);
             } else {
-                added->FMandalaID = 0;
+                added->setField(added->FMandalaID, 0);
             }
         }
         if (aSettings.CalcIntersections) {
@@ -241,9 +241,9 @@ std::vector<TKV_Path*> pasteBufferShapes(TShapeList& aDocument, const TShapeBuff
         pasted.push_back(added);
     }
     for (TKV_Path* hole : newHoles) {
-        auto relink = [&holeMap](int& id) {
+        auto relink = [&holeMap, hole](int& id) {
             const auto it = holeMap.find(id);
-            id = it != holeMap.end() ? it->second : -1;
+            hole->setField(id, it != holeMap.end() ? it->second : -1);
         };
         relink(hole->FPrevStitchID);
         relink(hole->FNextStitchID);

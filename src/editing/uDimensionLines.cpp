@@ -12,7 +12,7 @@ constexpr double kPi = 3.14159265358979323846;
 std::unique_ptr<TKV_Path> newPiece(const TDimensionSettings& s, bool aEntryDash, int aId) {
     auto p = std::make_unique<TKV_Path>(s.PalletIndex, s.Color, s.Thickness,
                                         aEntryDash ? s.Dash : TStrokeDash::Solid, aId);
-    p->FIsDimensionLine = true;
+    p->setField(p->FIsDimensionLine, true);
     return p;
 }
 
@@ -45,9 +45,9 @@ void centreTextOn(TKV_Path& aText, TPointF aCentre) {
     const TPointF d = aCentre - aText.getMinMaxRect().centerPoint();
     aText.FData.applyMatrix(TPathMatrix::translation(d.X, d.Y));
     aText.resetBoundary();
-    aText.FStartPt = aText.FStartPt + d;
-    aText.FEndPt = aText.FStartPt + rotateVector({1.0f, 0.0f}, aText.FRotation) * aText.FWidth;
-    aText.FCenter = aCentre;
+    aText.setField(aText.FStartPt, aText.FStartPt + d);
+    aText.setField(aText.FEndPt, aText.FStartPt + rotateVector({1.0f, 0.0f}, aText.FRotation) * aText.FWidth);
+    aText.setField(aText.FCenter, aCentre);
 }
 
 std::vector<std::unique_ptr<TKV_Path>> buildLinearDimension(const TDimensionSettings& aSettings, TPointF aP0,
@@ -77,7 +77,7 @@ std::vector<std::unique_ptr<TKV_Path>> buildLinearDimension(const TDimensionSett
     auto t = newPiece(aSettings, false, aNextId());
     const TPointF M = (A + B) / 2.0f;
     t->drawTextPath(text, M, aSettings.FontSize, static_cast<float>(angle), QStringLiteral("Osaka"), 0.0f, 1.0f);
-    t->FStartPt = M;
+    t->setField(t->FStartPt, M);
     TPointF centre = M;
     if (aSettings.SingleLine) {
         const float th = measureTextSize(text, QStringLiteral("Osaka"), aSettings.FontSize).Y;
@@ -92,9 +92,9 @@ std::vector<std::unique_ptr<TKV_Path>> buildLinearDimension(const TDimensionSett
     const TPointF u = calcUnitVector(A, B);
     auto addLine = [&](TPointF a, TPointF b, bool arrowSt, bool arrowEd) {
         auto l = newLinePiece(aSettings, a, b, aNextId());
-        l->FShowArrowSt = arrowSt;
-        l->FShowArrowEd = arrowEd;
-        l->FGroupID = group;
+        l->setField(l->FShowArrowSt, arrowSt);
+        l->setField(l->FShowArrowEd, arrowEd);
+        l->setField(l->FGroupID, group);
         pieces.push_back(std::move(l));
     };
     if (aSettings.SingleLine) {
@@ -121,12 +121,12 @@ std::vector<std::unique_ptr<TKV_Path>> buildRadiusDimension(const TDimensionSett
     const QString text = QStringLiteral("R=") + dimensionText(aRadius, aSettings.Format, aSettings.Precision);
     auto t = newPiece(aSettings, false, aNextId());
     t->drawTextPath(text, aP1, aSettings.FontSize, 0.0f, QStringLiteral("Arial"), 0.0f, 1.0f);
-    t->FStartPt = aP1;
+    t->setField(t->FStartPt, aP1);
     centreTextOn(*t, aP1);
     pieces.push_back(std::move(t));
     auto l = newPiece(aSettings, false, aNextId());
     l->drawLinePath(S, S + o * (L * 0.85f));
-    l->FShowArrowSt = true;
+    l->setField(l->FShowArrowSt, true);
     pieces.push_back(std::move(l));
     return pieces;
 }

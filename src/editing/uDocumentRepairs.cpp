@@ -155,11 +155,11 @@ bool rebuildEmptyTextOutline(TKV_Path& aShape, TTextOutlineBudget* aBudget) {
 int boundReadShapeValues(TKV_Path& aShape) {
     int changed = 0;
     if (aShape.FPalletIndex >= kPalletCount) {
-        aShape.FPalletIndex = -1;
+        aShape.setField(aShape.FPalletIndex, -1);
         ++changed;
     }
     if (aShape.FMandalaID > 0 && aShape.FNumMandalaSections > kMaxMandalaSections) {
-        aShape.FMandalaID = 0;
+        aShape.setField(aShape.FMandalaID, 0);
         ++changed;
     }
     return changed;
@@ -187,7 +187,7 @@ int repairReadLayerIds(TShapeList& aDocument) {
     for (int id : aDocument.Layers())
         if (!isUsableLayerId(id)) newIdOf(id);
     for (TKV_Path* s : aDocument)
-        if (!isUsableLayerId(s->FLayerID)) s->FLayerID = newIdOf(s->FLayerID);
+        if (!isUsableLayerId(s->FLayerID)) s->setField(s->FLayerID, newIdOf(s->FLayerID));
     if (newIds.empty()) return 0;
 
     // The layer list is rebuilt in its order, each layer with its name and flags.
@@ -228,11 +228,11 @@ TReadIdRepairs repairReadIds(TShapeList& aDocument, const std::vector<TKV_Path*>
     for (TKV_Path* s : aDocument) {
         if (s->FGroupID > kLargestReadId) {
             groups.emplace_back(s, s->FGroupID);
-            s->FGroupID = 0;
+            s->setField(s->FGroupID, 0);
         }
         if (s->FMandalaID > kLargestReadId) {
             mandalas.emplace_back(s, s->FMandalaID);
-            s->FMandalaID = 0;
+            s->setField(s->FMandalaID, 0);
         }
     }
     aDocument.updateLastID();
@@ -252,7 +252,7 @@ TReadIdRepairs repairReadIds(TShapeList& aDocument, const std::vector<TKV_Path*>
         for (auto& [shape, old] : members) {
             auto it = newIds.find(old);
             if (it == newIds.end()) it = newIds.emplace(old, aDocument.getNextID()).first;
-            shape->*field = it->second;
+            shape->setField(shape->*field, it->second);
         }
         return static_cast<int>(newIds.size());
     };
@@ -261,15 +261,15 @@ TReadIdRepairs repairReadIds(TShapeList& aDocument, const std::vector<TKV_Path*>
 
     // A link to an id no hole kept names no hole: it may not name whatever
     // shape the new numbering gave that number.
-    auto follow = [&replacedHoleIds](int& link) {
+    auto follow = [&replacedHoleIds](TKV_Path& hole, int& link) {
         if (link <= kLargestReadId) return;
         const auto it = replacedHoleIds.find(link);
-        link = it != replacedHoleIds.end() ? it->second : -1;
+        hole.setField(link, it != replacedHoleIds.end() ? it->second : -1);
     };
     for (TKV_Path* s : aDocument) {
         if (s->FShapeType != ShapeTypes::StitchHole) continue;
-        follow(s->FPrevStitchID);
-        follow(s->FNextStitchID);
+        follow(*s, s->FPrevStitchID);
+        follow(*s, s->FNextStitchID);
     }
     return done;
 }

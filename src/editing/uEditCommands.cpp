@@ -114,11 +114,11 @@ int separateTemplatesIntoShapes(TShapeList& aDocument, const std::vector<TKV_Pat
         ++split;
         for (auto& piece : pieces) {
             if (aMandala.MandalaMode) {
-                piece->FMandalaID = aDocument.getNextID();
-                piece->FMandalaCenter = aMandala.Center;
-                piece->FMandalaRotation = aMandala.Rotation;
-                piece->FNumMandalaSections = aMandala.NumSections;
-                piece->FMandalaSectionID = aMandala.SectionOf ? aMandala.SectionOf(piece->FStartPt) : 0;
+                piece->setField(piece->FMandalaID, aDocument.getNextID());
+                piece->setField(piece->FMandalaCenter, aMandala.Center);
+                piece->setField(piece->FMandalaRotation, aMandala.Rotation);
+                piece->setField(piece->FNumMandalaSections, aMandala.NumSections);
+                piece->setField(piece->FMandalaSectionID, aMandala.SectionOf ? aMandala.SectionOf(piece->FStartPt) : 0);
                 TKV_Path* added = aDocument.items(aDocument.add(std::move(piece), aActiveLayer));
                 aContext.calcRecords(*added);
                 aContext.updateMandala(*added, true);

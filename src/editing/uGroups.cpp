@@ -37,7 +37,7 @@ int groupSelectedShapes(TShapeList& aDocument) {
     if (selected < 2) return 0;
     const int id = aDocument.getNextID();
     for (TKV_Path* s : aDocument)
-        if (s->FSelected) s->FGroupID = id;
+        if (s->FSelected) s->setField(s->FGroupID, id);
     return id;
 }
 
@@ -52,7 +52,7 @@ bool selectWholeGroups(const TShapeList& aDocument, bool aUngroup) {
     bool changed = false;
     for (TKV_Path* s : aDocument) {
         if (s->FGroupID <= 0 || std::find(ids.begin(), ids.end(), s->FGroupID) == ids.end()) continue;
-        s->FGroupID = 0;
+        s->setField(s->FGroupID, 0);
         s->SetSelected(true);
         changed = true;
     }

@@ -114,7 +114,7 @@ void showOnlyLayerOnDoubleClick(TShapeList& aDocument, int aLayerID) {
 
 void moveShapeToLayer(const TEditContext& aContext, TKV_Path& aShape, int aLayerID) {
     aContext.removeRecords(aShape);
-    aShape.FLayerID = aLayerID;
+    aShape.setField(aShape.FLayerID, aLayerID);
     aContext.calcRecords(aShape);
 }
 
@@ -126,7 +126,7 @@ bool mergeLayerBelowInto(const TEditContext& aContext, TShapeList& aDocument, in
     std::vector<TKV_Path*> moved;
     for (TKV_Path* s : aDocument.shapes())
         if (s->FLayerID == *below) {
-            s->FLayerID = aActiveLayer;
+            s->setField(s->FLayerID, aActiveLayer);
             moved.push_back(s);
         }
     aContext.recalcRecords(moved);
@@ -139,7 +139,7 @@ int flattenAllLayers(const TEditContext& aContext, TShapeList& aDocument) {
     std::vector<TKV_Path*> moved;
     for (TKV_Path* s : aDocument.shapes())
         if (s->FLayerID != first) {
-            s->FLayerID = first;
+            s->setField(s->FLayerID, first);
             moved.push_back(s);
         }
     aContext.recalcRecords(moved);
@@ -149,7 +149,7 @@ int flattenAllLayers(const TEditContext& aContext, TShapeList& aDocument) {
 
 void moveShapesToLayer(const TEditContext& aContext, const std::vector<TKV_Path*>& aShapes, int aLayerID) {
     for (TKV_Path* s : aShapes) {
-        s->FLayerID = aLayerID;
+        s->setField(s->FLayerID, aLayerID);
         aContext.updateMandala(*s, false);
     }
     for (TKV_Path* s : aShapes) {
@@ -178,8 +178,8 @@ std::vector<TKV_Path*> duplicateShapesToLayer(TShapeList& aDocument, const std::
         std::unique_ptr<TKV_Path> copy = s->createCopy();
         // Every copy is a shape of its own: two shapes never share an id.
         copy->updateId(aDocument.getNextID());
-        copy->FGroupID = group;
-        if (copy->FMandalaID > 0) copy->FMandalaID = aDocument.getNextID();
+        copy->setField(copy->FGroupID, group);
+        if (copy->FMandalaID > 0) copy->setField(copy->FMandalaID, aDocument.getNextID());
         TKV_Path* added = aDocument.items(aDocument.add(std::move(copy), aLayerID));
         aContext.updateMandala(*added, false);
         copies.push_back(added);

@@ -34,11 +34,11 @@ struct TTemplateMap {
 };
 
 void setMembership(TKV_Path& s, int aMandalaID, int aSection, const TMandalaSettings& M) {
-    s.FMandalaID = aMandalaID;
-    s.FMandalaCenter = M.Center;
-    s.FMandalaSectionID = aSection;
-    s.FNumMandalaSections = M.NumSections;
-    s.FMandalaRotation = M.Rotation;
+    s.setField(s.FMandalaID, aMandalaID);
+    s.setField(s.FMandalaCenter, M.Center);
+    s.setField(s.FMandalaSectionID, aSection);
+    s.setField(s.FNumMandalaSections, M.NumSections);
+    s.setField(s.FMandalaRotation, M.Rotation);
 }
 
 TKV_Path* addCopy(const TMandalaContext& c, std::unique_ptr<TKV_Path> aShape, bool aSelect) {
@@ -56,7 +56,7 @@ std::unique_ptr<TKV_Path> styledShape(const TMandalaContext& c, const TShapeStyl
 std::unique_ptr<TKV_Path> freshCopy(TShapeList& aDocument, const TKV_Path& aTemplate) {
     std::unique_ptr<TKV_Path> copy = aTemplate.createCopy();
     copy->updateId(aDocument.getNextID());
-    copy->FGUID = newGUID();
+    copy->setField(copy->FGUID, newGUID());
     return copy;
 }
 
@@ -198,8 +198,8 @@ std::vector<TKV_Path*> addMandalaEllipse(const TMandalaContext& c, const TKV_Pat
     if (calcDistance(aTemplate.FCenter, M.Center) < 0.1f) {
         // Copies of a circle about the centre would all lie on each other: one arc per section instead.
         TKV_Path arc(aTemplate.FPalletIndex, aTemplate.FColor, aTemplate.FThickness, aTemplate.FDash, -1);
-        arc.FOpacity = aTemplate.FOpacity;
-        arc.FLayerID = aTemplate.FLayerID;
+        arc.setField(arc.FOpacity, aTemplate.FOpacity);
+        arc.setField(arc.FLayerID, aTemplate.FLayerID);
         const float r = aTemplate.FWidth / 2.0f;
         const TPointF start = M.Center + unitAt(mandalaSectionAngle(M.NumSections, 0, M.Rotation)) * r;
         const TPointF end = M.Center + unitAt(mandalaSectionAngle(M.NumSections, 1, M.Rotation)) * r;
@@ -271,7 +271,7 @@ std::vector<TKV_Path*> updateMandalaReplicas(const TMandalaContext& c, TKV_Path&
             if (m == &M) m = nullptr;
             if (!m) {
                 auto copy = freshCopy(c.Document, M);
-                copy->FMandalaSectionID = i;
+                copy->setField(copy->FMandalaSectionID, i);
                 copy->SetSelected(false);
                 m = c.Document.items(c.Document.add(std::move(copy), c.ActiveLayer));
                 made.push_back(m);
@@ -282,12 +282,12 @@ std::vector<TKV_Path*> updateMandalaReplicas(const TMandalaContext& c, TKV_Path&
         // The changed member's records change only with the pass below.
         if (m == &M) continue;
         removeIntersectionsOfPath(c.Intersections, m);
-        m->FThickness = M.FThickness;
-        m->FColor = M.FColor;
-        m->FDash = M.FDash;
-        m->FOpacity = M.FOpacity;
-        m->FLayerID = M.FLayerID;
-        m->FPalletIndex = M.FPalletIndex;
+        m->setField(m->FThickness, M.FThickness);
+        m->setField(m->FColor, M.FColor);
+        m->setField(m->FDash, M.FDash);
+        m->setField(m->FOpacity, M.FOpacity);
+        m->setField(m->FLayerID, M.FLayerID);
+        m->setField(m->FPalletIndex, M.FPalletIndex);
         auto at = [&](TPointF p0) { return rotateByMandalaSections(N, i, C, p0); };
         if (type == ShapeTypes::Line) {
             m->drawLinePath(at(S0), at(E0));
@@ -307,7 +307,7 @@ std::vector<TKV_Path*> updateMandalaReplicas(const TMandalaContext& c, TKV_Path&
                 m->resetBoundary();
                 rotateTextPath(*m, m->GetCenter(), turn);
             }
-            m->FRotation = M.FRotation;
+            m->setField(m->FRotation, M.FRotation);
             const TPointF target = at(Q0);
             m->resetBoundary();
             const TPointF centre = m->GetCenter();
@@ -315,7 +315,7 @@ std::vector<TKV_Path*> updateMandalaReplicas(const TMandalaContext& c, TKV_Path&
             m->resetBoundary();
             m->getBoundary(true);
         }
-        if (geometric) m->FMandalaCenter = M.FMandalaCenter;
+        if (geometric) m->setField(m->FMandalaCenter, M.FMandalaCenter);
     }
     if (aCalcIntersections && !c.SkipIntersections)
         for (TKV_Path* m : members) {

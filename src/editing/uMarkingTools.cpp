@@ -18,7 +18,7 @@ std::unique_ptr<TKV_Path> newLine(const TMarkingTarget& aTarget, TPointF aFrom, 
                                         aTarget.Document->getNextID());
     s->drawLinePath(aFrom, aTo);
     alignLineToAxis(*s, TAxisMode::Automatic, true, kAxisSnapDegrees);
-    s->FLayerID = aTarget.Layer;
+    s->setField(s->FLayerID, aTarget.Layer);
     return s;
 }
 
@@ -78,7 +78,7 @@ TKV_Path* createDistanceMark(const TMarkingTarget& aTarget, TKV_Path& aRefShape,
     TPointF from, to, d;
     if (!distanceMarkEnds(aRefShape, aPoint, aLength, from, to, d)) return nullptr;
     auto s = newLine(aTarget, from, to);
-    s->FIsFreeAngle = true;
+    s->setField(s->FIsFreeAngle, true);
     return addToTarget(aTarget, std::move(s));
 }
 

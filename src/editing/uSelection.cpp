@@ -222,7 +222,7 @@ bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, bool aMoveMandalaCentre) {
     if (type == ShapeTypes::Line) {
         const bool freeAngle = aShape.FIsFreeAngle;
         aShape.drawLinePath(plus(aShape.FStartPt, aDelta), plus(aShape.FEndPt, aDelta));
-        aShape.FIsFreeAngle = freeAngle;
+        aShape.setField(aShape.FIsFreeAngle, freeAngle);
     } else if (type == ShapeTypes::Bezier) {
         aShape.drawBezierPath(plus(aShape.FStartPt, aDelta), plus(aShape.FBezierCp1, aDelta),
                               plus(aShape.FBezierCp2, aDelta), plus(aShape.FEndPt, aDelta));
@@ -240,11 +240,11 @@ bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, bool aMoveMandalaCentre) {
         aShape.createStichPath(plus(aShape.FStartPt, aDelta), aShape.FStitchInversed, iron, aShape.FRotation, 0.0f);
     } else if (type == ShapeTypes::Text) {
         aShape.FData.translate(aDelta.X, aDelta.Y);
-        aShape.FStartPt = plus(aShape.FStartPt, aDelta);
-        aShape.FEndPt = plus(aShape.FEndPt, aDelta);
+        aShape.setField(aShape.FStartPt, plus(aShape.FStartPt, aDelta));
+        aShape.setField(aShape.FEndPt, plus(aShape.FEndPt, aDelta));
         // A text keeps its centre as a field (its outline's middle): it goes along,
         // or turning and snapping would still use the place it was laid out.
-        aShape.FCenter = plus(aShape.FCenter, aDelta);
+        aShape.setField(aShape.FCenter, plus(aShape.FCenter, aDelta));
         aShape.resetBoundary();
     } else if (type == ShapeTypes::Other) {
         aShape.FData.translate(aDelta.X, aDelta.Y);
@@ -254,7 +254,7 @@ bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, bool aMoveMandalaCentre) {
         return false;
     }
     if (aMoveMandalaCentre && aShape.FMandalaID > 0) {
-        aShape.FMandalaCenter = plus(aShape.FMandalaCenter, aDelta);
+        aShape.setField(aShape.FMandalaCenter, plus(aShape.FMandalaCenter, aDelta));
         return true;
     }
     return false;

@@ -27,9 +27,9 @@ bool allStitchHoles(const std::vector<TKV_Path*>& aShapes) {
 void takeCornersOfOutline(TKV_Path& aShape) {
     aShape.resetBoundary();
     const TRectF box = aShape.getBoundary(false);
-    aShape.FStartPt = box.topLeft();
-    aShape.FEndPt = box.bottomRight();
-    aShape.FCenter = box.centerPoint();
+    aShape.setField(aShape.FStartPt, box.topLeft());
+    aShape.setField(aShape.FEndPt, box.bottomRight());
+    aShape.setField(aShape.FCenter, box.centerPoint());
 }
 
 // An angle brought into 0 ... 360.
@@ -102,7 +102,7 @@ bool rotateShape(TKV_Path& aShape, TPointF aPivot, float aAngle, bool aAllHoles)
         aShape.drawDotPath(turn(aShape.FCenter), aShape.FWidth / 2.0f);
     } else if (type == ShapeTypes::Other || type == ShapeTypes::Text) {
         rotateTextPath(aShape, aPivot, aAngle);
-        aShape.FRotation += aAngle;
+        aShape.setField(aShape.FRotation, aShape.FRotation + aAngle);
     } else if (type == ShapeTypes::StitchHole) {
         const TPointF centre = aAllHoles ? aShape.FStartPt : turn(aShape.FStartPt);
         rebuildHole(aShape, centre, aShape.FRotation + aAngle);
@@ -140,6 +140,7 @@ bool scalePathDataAbout(TKV_Path& aShape, TPointF aPivot, float aSx, float aSy) 
     aShape.FData.translate(-aPivot.X, -aPivot.Y);
     aShape.FData.scale(aSx, aSy);
     aShape.FData.translate(aPivot.X, aPivot.Y);
+    aShape.raiseChangeCount();
     takeCornersOfOutline(aShape);
     return true;
 }
@@ -163,7 +164,7 @@ bool scaleShape(TKV_Path& aShape, TPointF aPivot, float aSx, float aSy, bool aAl
         scalePathDataAbout(aShape, aShape.FMandalaID > 0 ? aShape.GetCenter() : aPivot, aSx, aSy);
     } else if (type == ShapeTypes::Text) {
         scalePathDataAbout(aShape, aPivot, aSx, aSy);
-        aShape.FFontSize = aShape.FFontSize * (aSx + aSy) / 2.0f;
+        aShape.setField(aShape.FFontSize, aShape.FFontSize * (aSx + aSy) / 2.0f);
     } else if (type == ShapeTypes::StitchHole) {
         // Holes keep the size of the iron that punches them.
         if (aAllHoles) return false;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 TDateTime dateTimeNow() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -101,6 +102,24 @@ private:
 };
 
 } // namespace
+
+namespace {
+std::mutex gUnraisedMutex;
+std::vector<int> gUnraisedIds;
+
+// A shape that changed without raising its count: noted for the check, and
+// given a count of its own so that no stored shape is taken for it.
+void noteUnraisedChange(TKV_Path& aShape) {
+    aShape.raiseChangeCount();
+    const std::lock_guard<std::mutex> lock(gUnraisedMutex);
+    gUnraisedIds.push_back(aShape.FID);
+}
+} // namespace
+
+std::vector<int> takeUnraisedShapeChanges() {
+    const std::lock_guard<std::mutex> lock(gUnraisedMutex);
+    return std::exchange(gUnraisedIds, {});
+}
 
 bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aIgnoreSelection) {
     return aLive.sameAs(aStored, aIgnoreSelection ? TShapeFields::CopyButSelection : TShapeFields::Copy);
@@ -357,19 +376,33 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
                 }
             }
             TKV_Path& s = *aDocument.items(int(i));
-            roundLineEndpoints(s);
             if (aLiveIds) (*aLiveIds)[i] = {&s, s.FID};
+            // A shape that kept the count of the stored one in its place is
+            // that shape (rounded when it was stored): nothing more is read.
+            const std::shared_ptr<const TKV_Path>* stored = int(i) < beforeCount ? &before->FItems[i] : nullptr;
+            const bool sameCount = stored && (*stored)->changeCount() == s.changeCount() && (*stored)->FID == s.FID;
+            if (!sameCount) roundLineEndpoints(s);
             // estimateSnapshotBytes (a stored shape has the outline of the
             // live one it equals or copies).
             const std::int64_t shapeSize =
                 static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s.FData.count());
             bytes += shapeSize;
-            if (int(i) >= beforeCount) continue;
-            const std::shared_ptr<const TKV_Path>& stored = before->FItems[i];
-            storedIds[i] = stored->FID;
-            if (stored->FID != s.FID) continue;
-            if (isSameAsStoredShape(s, *stored, false)) {
-                copy.FItems[i] = stored;
+            if (!stored) continue;
+            storedIds[i] = (*stored)->FID;
+            if ((*stored)->FID != s.FID) continue;
+            bool same = sameCount;
+            if (sameCount && gCheckShapeChangeCounts.load(std::memory_order_relaxed) &&
+                !isSameAsStoredShape(s, **stored, false)) {
+                noteUnraisedChange(s);
+                same = false;
+            } else if (!sameCount && isSameAsStoredShape(s, **stored, false)) {
+                // Equal after all (a raise without a change): the next step
+                // compares counts.
+                s.shareChangeCountWith(**stored);
+                same = true;
+            }
+            if (same) {
+                copy.FItems[i] = *stored;
                 settled[i] = kShared;
                 sharedBytes += shapeSize - kStepSlotBytes;
             } else {
@@ -389,6 +422,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
         if (settled[i] == kLookUp) {
             const std::shared_ptr<const TKV_Path>* stored = storedFor(index, *s);
             if (stored && isSameAsStoredShape(*s, **stored, false)) {
+                s->shareChangeCountWith(**stored);
                 copy.FItems[i] = *stored;
                 sharedBytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 - kStepSlotBytes +
                                16 * static_cast<std::int64_t>(s->FData.count());
@@ -454,6 +488,7 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
                 f.InPlaceSame = true;
                 resetAsCopied(*live[i]);
                 live[i]->SetSelected(!aDeselect && want.FSelected);
+                if (bool(live[i]->FSelected) == bool(want.FSelected)) live[i]->shareChangeCountWith(want);
             }
         }
     });
@@ -496,6 +531,7 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
             if (!settled) {
                 resetAsCopied(*c);
                 c->SetSelected(!aDeselect && s.FSelected);
+                if (bool(c->FSelected) == bool(s.FSelected)) c->shareChangeCountWith(s);
             }
         } else {
             c = s.createCopy();
@@ -503,7 +539,7 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
         }
         numAlwaysShowStitchSimulator += facts[i].AlwaysShowsStitches ? 1 : 0;
         // (A settled shape is on its stored layer: the comparison saw to it.)
-        if (!settled) c->FLayerID = facts[i].LayerID;
+        if (!settled) c->setField(c->FLayerID, facts[i].LayerID);
         restored.push_back(std::move(c));
     }
     TShapesByID restoredByID(facts);

@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -144,8 +145,12 @@ std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TStored
 // or restored) and aLiveIds, and while no shape's id changed since (told from
 // the two lists), the runs of aPrevious's records that the list still holds
 // are shared as well.
-// Cost: O(n) shape comparisons (outline points only where they may differ),
-// only changed shapes copied; records: O(k log r) for the k records added or
+// A shape with the change count of the stored shape in its place is that
+// shape: only its count and id are read. The others are compared field by
+// field and take the stored count when they equal it.
+// Cost: O(n) count comparisons, field comparisons only for shapes whose count
+// changed (outline points only where they may differ), only changed shapes
+// copied; records: O(k log r) for the k records added or
 // removed since aPrevious, O(r) without sharing.
 // aLiveIds, when given, receives every live shape with its id, in document
 // order (read on the same pass); it must not be aLiveIdsOfPrevious.
@@ -153,6 +158,14 @@ using TLiveIds = std::vector<std::pair<const TKV_Path*, int>>;
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections,
                            const TUndoSnapshot* aPrevious = nullptr, const TLiveIds* aLiveIdsOfPrevious = nullptr,
                            TLiveIds* aLiveIds = nullptr);
+
+// With this on (the tests turn it on), a step that finds a live shape with
+// the change count of its stored copy compares the two anyway; one that
+// differs (a change that did not raise the count, which without the check
+// would be lost on undo) is copied as a changed shape and its id noted.
+inline std::atomic<bool> gCheckShapeChangeCounts{false};
+// The ids the check noted since the last call; empties the list.
+std::vector<int> takeUnraisedShapeChanges();
 
 // The live shape equals the stored one in every field a copy keeps
 // (TKV_Path::sameAs over TShapeFields::Copy), numbers bit for bit; the

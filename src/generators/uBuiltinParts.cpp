@@ -320,10 +320,10 @@ void moveToOrigin(TPathData& path) {
 std::unique_ptr<TKV_Path> makePart(const TPartDef& def) {
     const TDefaultPalletRow& cut = defaultPalletRow(0);
     auto part = std::make_unique<TKV_Path>(0, cut.BlackMode, cut.Thickness, cut.Dash.value_or(TStrokeDash::Solid), -1);
-    part->FGUID = guidOfKey(QString::fromLatin1(def.Key));
-    part->FName = QString::fromUtf8(def.Name);
-    part->FShapeType = ShapeTypes::Other;
-    part->FData = withExplicitClosingEdges(def.Outline());
+    part->setField(part->FGUID, guidOfKey(QString::fromLatin1(def.Key)));
+    part->setField(part->FName, QString::fromUtf8(def.Name));
+    part->setField(part->FShapeType, ShapeTypes::Other);
+    part->setField(part->FData, withExplicitClosingEdges(def.Outline()));
     moveToOrigin(part->FData);
     part->resetBoundary();
     part->getBoundary(true);

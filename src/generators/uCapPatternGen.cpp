@@ -71,6 +71,7 @@ TGeneratedShapes makeCapPatternShapes(const TGeneratorStyle& current, const TSha
     for (const auto& [name, text] : BuildCapPattern(options, kCapHeadCircumference, kCapCrownHeight)) {
         auto shape = newStyledShape(current, ids());
         shape->FData.fromSvgText(text);
+        shape->raiseChangeCount();
         out.push_back(std::move(shape));
     }
     return out;

@@ -20,10 +20,10 @@ TGeneratedShapes makeGoldenSpiral(const TKV_Path& arc, int groupId, const TShape
     for (int step = 0; step < kDesignHelperSteps; ++step) {
         const TPointF E = rotatePointAroundCenter(S, C, d);
         auto quarter = previous->createCopy();
-        if (quarter->FMandalaID > 0) quarter->FMandalaID = ids();
-        quarter->FGroupID = groupId;
+        if (quarter->FMandalaID > 0) quarter->setField(quarter->FMandalaID, ids());
+        quarter->setField(quarter->FGroupID, groupId);
         // A copy keeps its original's GUID; each arc of the spiral is a shape of its own.
-        quarter->FGUID = newGUID();
+        quarter->setField(quarter->FGUID, newGUID());
         quarter->drawArcPath(C, {r, r}, S, E, d);
         quarter->updateId(ids());
         previous = quarter.get();
@@ -47,7 +47,7 @@ void groupGoldenSpiralSections(TShapeList& document, const TGeneratedShapes& spi
     for (TKV_Path* shape : document) {
         if (!mandalaIds.count(shape->FMandalaID)) continue;
         if (shape->FMandalaSectionID >= 0 && shape->FMandalaSectionID < numSections)
-            shape->FGroupID = sectionGroups[static_cast<std::size_t>(shape->FMandalaSectionID)];
+            shape->setField(shape->FGroupID, sectionGroups[static_cast<std::size_t>(shape->FMandalaSectionID)]);
     }
 }
 
@@ -126,11 +126,11 @@ std::unique_ptr<TKV_Path> joinShapesToPath(const TGeneratedShapes& shapes, const
         }
     }
     auto combined = newStyledShape(style, id);
-    combined->FData = std::move(path);
+    combined->setField(combined->FData, std::move(path));
     const TRectF box = combined->getBoundary(false);
-    combined->FStartPt = box.topLeft();
-    combined->FEndPt = box.bottomRight();
-    combined->FCenter = box.centerPoint();
+    combined->setField(combined->FStartPt, box.topLeft());
+    combined->setField(combined->FEndPt, box.bottomRight());
+    combined->setField(combined->FCenter, box.centerPoint());
     return combined;
 }
 

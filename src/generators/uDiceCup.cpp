@@ -373,11 +373,11 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
     out.BottomStitch->drawEllipsePath(centre, static_cast<float>(stitchD), static_cast<float>(stitchD));
 
     for (TGeneratedShapes* group : {&out.SidePanel, &out.LowerLine, &out.UpperLine, &out.SeamGuides}) {
-        for (auto& shape : *group) shape->FID = documentIds();
-        if (group == &out.SidePanel) out.ClosingEdge->FID = documentIds();
+        for (auto& shape : *group) shape->setField(shape->FID, documentIds());
+        if (group == &out.SidePanel) out.ClosingEdge->setField(out.ClosingEdge->FID, documentIds());
     }
-    out.BottomCut->FID = documentIds();
-    out.BottomStitch->FID = documentIds();
+    out.BottomCut->setField(out.BottomCut->FID, documentIds());
+    out.BottomStitch->setField(out.BottomStitch->FID, documentIds());
 
     using TAlong = TDiceCupStitchRun::TAlong;
     out.StitchRuns.push_back({M[0], M[1], TAlong::LowerLine, true});

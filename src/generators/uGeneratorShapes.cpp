@@ -27,11 +27,11 @@ std::unique_ptr<TKV_Path> newLineShape(const TGeneratorStyle& style, int id, TPo
 
 void moveGeneratedShape(TKV_Path& shape, TPointF v) {
     shape.FData.translate(v.X, v.Y);
-    shape.FStartPt += v;
-    shape.FEndPt += v;
-    shape.FCenter += v;
-    shape.FBezierCp1 += v;
-    shape.FBezierCp2 += v;
+    shape.setField(shape.FStartPt, shape.FStartPt + v);
+    shape.setField(shape.FEndPt, shape.FEndPt + v);
+    shape.setField(shape.FCenter, shape.FCenter + v);
+    shape.setField(shape.FBezierCp1, shape.FBezierCp1 + v);
+    shape.setField(shape.FBezierCp2, shape.FBezierCp2 + v);
     if (shape.FShapeType == ShapeTypes::Line) shape.calcLineParam();
     shape.resetBoundary();
 }
@@ -60,7 +60,7 @@ TGeneratedShapes outlineToShapes(const TPathData& path, const TGeneratorStyle& s
         case TPathPointKind::Close: current = p; break;  // a close's point is its figure's start
         case TPathPointKind::LineTo: {
             auto line = newLineShape(style, ids(), current, p);
-            line->FGroupID = groupId;
+            line->setField(line->FGroupID, groupId);
             out.push_back(std::move(line));
             current = p;
             break;
@@ -73,13 +73,13 @@ TGeneratedShapes outlineToShapes(const TPathData& path, const TGeneratorStyle& s
                 const TPointF end = pts[i + 2].Point * factor;
                 auto curve = newStyledShape(style, ids());
                 curve->drawBezierPath(current, p, c2, end);
-                curve->FGroupID = groupId;
+                curve->setField(curve->FGroupID, groupId);
                 out.push_back(std::move(curve));
                 current = end;
                 i += 2;
             } else {
                 auto line = newLineShape(style, ids(), current, p);
-                line->FGroupID = groupId;
+                line->setField(line->FGroupID, groupId);
                 out.push_back(std::move(line));
                 current = p;
             }

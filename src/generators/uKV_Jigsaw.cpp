@@ -173,7 +173,7 @@ void addJigsawEdgeShapes(TKV_JigsawEdge& edge, TGeneratedShapes& list, const TSh
     for (auto* part : parts) (*part)->updateId(ids());
     const int group = ids();
     for (auto* part : parts) {
-        (*part)->FGroupID = group;
+        (*part)->setField((*part)->FGroupID, group);
         list.push_back(std::move(*part));
     }
 }
@@ -184,7 +184,7 @@ void addJigsawRow(TGeneratedShapes& list, bool asPath, const TGeneratorStyle& cu
     if (!asPath) {
         const int group = ids();
         for (auto& shape : list) {
-            shape->FGroupID = group;
+            shape->setField(shape->FGroupID, group);
             out.push_back(std::move(shape));
         }
         return;
@@ -197,10 +197,11 @@ void addJigsawRow(TGeneratedShapes& list, bool asPath, const TGeneratorStyle& cu
     pathStyle.PalletIndex = kPalletStitchingHole;
     auto path = newStyledShape(pathStyle, ids());
     for (const auto& shape : list) path->FData.addPath(shape->FData);
+    path->raiseChangeCount();
     const TRectF box = path->getBoundary(false);
-    path->FStartPt = box.topLeft();
-    path->FEndPt = box.bottomRight();
-    path->FCenter = box.centerPoint();
+    path->setField(path->FStartPt, box.topLeft());
+    path->setField(path->FEndPt, box.bottomRight());
+    path->setField(path->FCenter, box.centerPoint());
     out.push_back(std::move(path));
 }
 

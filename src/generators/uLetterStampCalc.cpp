@@ -128,7 +128,7 @@ TGeneratedShapes makeLetterStampFrame(TPointF origin, TPointF size, const TGener
     for (int i = 0; i < 4; ++i) {
         auto line = newLineShape(style, ids(), corners[i], corners[(i + 1) % 4]);
         line->SetSelected(true);
-        line->FGroupID = groupId;
+        line->setField(line->FGroupID, groupId);
         lines.push_back(std::move(line));
     }
     return lines;

@@ -141,12 +141,14 @@ void copyPathSection(const TPathData& source, float from, float to, TKV_Path& re
         if (!started) {
             const TPointF pa = lerp(a, b, s);
             result.FData.moveTo(pa);
-            result.FStartPt = pa;
+            result.raiseChangeCount();
+            result.setField(result.FStartPt, pa);
             started = true;
         }
         const TPointF pb = lerp(a, b, e);
         result.FData.lineTo(pb);
-        result.FEndPt = pb;
+        result.raiseChangeCount();
+        result.setField(result.FEndPt, pb);
     });
 }
 
@@ -154,8 +156,9 @@ void setStraight(TKV_Path& result, TPointF p0, TPointF p1) {
     result.FData.clear();
     result.FData.moveTo(p0);
     result.FData.lineTo(p1);
-    result.FStartPt = p0;
-    result.FEndPt = p1;
+    result.raiseChangeCount();
+    result.setField(result.FStartPt, p0);
+    result.setField(result.FEndPt, p1);
 }
 
 } // namespace
@@ -286,12 +289,13 @@ std::unique_ptr<TKV_Path> TJointInfo::getActualPath() const {
     const TKV_Path& S = *FPath;
     std::unique_ptr<TKV_Path> result = S.createCopy();
     result->FData.clear();
+    result->raiseChangeCount();
     const TConnectionPointInfo& c0 = FPoints[0];
     const TConnectionPointInfo& c1 = FPoints[1];
     const TPointF P0 = c0.FPoint, P1 = c1.FPoint;
 
     if ((c0.FIsStartPt && c1.FIsEndPt) || (c0.FIsEndPt && c1.FIsStartPt)) {
-        result->FData = S.FData; // start and end points stay those of S
+        result->setField(result->FData, S.FData); // start and end points stay those of S
         return result;
     }
     if (S.FShapeType == ShapeTypes::Line) {

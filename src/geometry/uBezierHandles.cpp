@@ -191,7 +191,7 @@ int toggleBezierOffsetSupport(const std::vector<TKV_Path*>& aShapes) {
     int changed = 0;
     for (TKV_Path* s : aShapes)
         if (s && s->FShapeType == ShapeTypes::Bezier) {
-            s->FShowBezierOffsetSupport = !s->FShowBezierOffsetSupport;
+            s->setField(s->FShowBezierOffsetSupport, !s->FShowBezierOffsetSupport);
             ++changed;
         }
     return changed;

@@ -55,7 +55,7 @@ void lineParameters(const TKV_Path& line, double& a, double& b) {
 void redrawLine(TKV_Path& line, TPointF start, TPointF end) {
     const bool freeAngle = line.FIsFreeAngle;
     line.drawLinePath(start, end);
-    line.FIsFreeAngle = freeAngle;
+    line.setField(line.FIsFreeAngle, freeAngle);
 }
 
 struct TouchCircle {
@@ -227,9 +227,9 @@ TCornerPlan planCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, floa
     const DPoint c = dp;
     for (TKV_Path* line : {l1, l2}) {
         if (isSamePoint(line->FStartPt, p, 0.0f))
-            line->FClickedPoint = (3.0f * line->FStartPt + line->FEndPt) / 4.0f;
+            line->setField(line->FClickedPoint, (3.0f * line->FStartPt + line->FEndPt) / 4.0f);
         else if (isSamePoint(line->FEndPt, p, 0.0f))
-            line->FClickedPoint = (line->FStartPt + 3.0f * line->FEndPt) / 4.0f;
+            line->setField(line->FClickedPoint, (line->FStartPt + 3.0f * line->FEndPt) / 4.0f);
     }
     const DPoint v1 = unitFrom(c, widen(l1->FClickedPoint));
     const DPoint v2 = unitFrom(c, widen(l2->FClickedPoint));
@@ -408,7 +408,7 @@ TToolOutcome roundSelectedCorners(const TGeometryToolContext& aContext, float aR
     for (TKV_Path* s : getSelectedShapes(doc, true, true))
         if (isLine(*s)) lines.push_back(s);
     for (TKV_Path* line : lines)
-        if (!line->FIsManuallyClicked) line->FClickedPoint = line->GetCenter();
+        if (!line->FIsManuallyClicked) line->setField(line->FClickedPoint, line->GetCenter());
 
     auto absorb = [&outcome](const TToolOutcome& step) {
         outcome.TakeSnapshot |= step.TakeSnapshot;

@@ -586,29 +586,13 @@ bool isType(const QString& t, const QString& type) {
     return t.size() == type.size() && (t.constData() == type.constData() || t == type);
 }
 
-// isVisibleOutlineShape, with the layers' visibility looked up once per run.
-class TVisibleOutline {
-public:
-    explicit TVisibleOutline(const TShapeList& document) : FDocument(document) {}
-    bool operator()(const TKV_Path& s) {
-        const QString& t = s.FShapeType;
-        if (isType(t, ShapeTypes::StitchHole) || isType(t, ShapeTypes::Other) || isType(t, ShapeTypes::Text) ||
-            s.FIsDimensionLine)
-            return false;
-        if (s.FLayerID != FLastLayer || !FKnown) {
-            FLastLayer = s.FLayerID;
-            FLastVisible = FDocument.GetlayerVisible(s.FLayerID);
-            FKnown = true;
-        }
-        return FLastVisible;
-    }
-
-private:
-    const TShapeList& FDocument;
-    int FLastLayer = 0;
-    bool FLastVisible = false;
-    bool FKnown = false;
-};
+// Whether the shape's kind is checked at all (isVisibleOutlineShape without
+// the layer).
+bool isCheckedKind(const TKV_Path& s) {
+    const QString& t = s.FShapeType;
+    return !(isType(t, ShapeTypes::StitchHole) || isType(t, ShapeTypes::Other) || isType(t, ShapeTypes::Text) ||
+             s.FIsDimensionLine);
+}
 
 TCheckedKey checkedKeyOf(const TKV_Path& s) {
     TCheckedKey k;
@@ -1146,6 +1130,13 @@ struct TLintUpkeep::TState {
 struct TLintUpkeep::TScratch {
     std::vector<TCheckedKey> Keys;
     std::vector<char> Checked;
+    // What the last run read of the shape in each place: the shape, its
+    // change count, whether its type is checked at all, and its layer. A
+    // shape in the same place with the same count has the same key.
+    std::vector<const TKV_Path*> Shapes;
+    std::vector<std::uint64_t> Counts;
+    std::vector<char> Eligible;
+    std::vector<int> Layers;
 };
 
 TLintUpkeep::TLintUpkeep() = default;
@@ -1167,17 +1158,37 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         // and the checked ones taken in document order.
         // (A key is read only where its shape is checked.)
         if (!FScratch) FScratch = std::make_unique<TScratch>();
-        std::vector<TCheckedKey>& keys = FScratch->Keys;
-        std::vector<char>& checked = FScratch->Checked;
-        keys.resize(std::size_t(document.count()));
-        checked.assign(keys.size(), 0);
-        forEachRangeInParallel(keys.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
-            TVisibleOutline visible(document);
+        TScratch& scratch = *FScratch;
+        std::vector<TCheckedKey>& keys = scratch.Keys;
+        std::vector<char>& checked = scratch.Checked;
+        const std::size_t n = std::size_t(document.count());
+        keys.resize(n);
+        checked.assign(n, 0);
+        scratch.Shapes.resize(n, nullptr);
+        scratch.Counts.resize(n, 0);
+        scratch.Eligible.resize(n, 0);
+        scratch.Layers.resize(n, 0);
+        forEachRangeInParallel(n, kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+            int lastLayer = 0;
+            bool lastVisible = false, known = false;
             for (std::size_t i = from; i < to; ++i) {
                 const TKV_Path& s = *document.items(int(i));
-                if (!visible(s)) continue;
-                checked[i] = 1;
-                keys[i] = checkedKeyOf(s);
+                if (scratch.Shapes[i] != &s || scratch.Counts[i] != s.changeCount()) {
+                    scratch.Shapes[i] = &s;
+                    scratch.Counts[i] = s.changeCount();
+                    const bool eligible = isCheckedKind(s);
+                    scratch.Eligible[i] = eligible;
+                    scratch.Layers[i] = s.FLayerID;
+                    if (eligible) keys[i] = checkedKeyOf(s);
+                }
+                if (!scratch.Eligible[i]) continue;
+                // The layer's visibility, asked once per run of shapes on one layer.
+                if (scratch.Layers[i] != lastLayer || !known) {
+                    lastLayer = scratch.Layers[i];
+                    lastVisible = document.GetlayerVisible(lastLayer);
+                    known = true;
+                }
+                checked[i] = lastVisible;
             }
         });
         for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -11,7 +11,7 @@ bool roundLineEndpoints(TKV_Path& shape) {
     const TPointF end = roundPointToTenThousandth(shape.FEndPt);
     const TPointF middle{static_cast<float>((double(start.X) + end.X) / 2.0),
                          static_cast<float>((double(start.Y) + end.Y) / 2.0)};
-    shape.FCenter = roundPointToTenThousandth(middle);
+    shape.setField(shape.FCenter, roundPointToTenThousandth(middle));
     // Every undo step runs this over the whole drawing: a line already on the
     // grid whose outline is exactly its two ends keeps outline and cached box.
     const TPathData& d = shape.FData;
@@ -20,7 +20,7 @@ bool roundLineEndpoints(TKV_Path& shape) {
         d.point(1).identicalTo(end))
         return false;
     shape.drawLinePath(start, end);
-    shape.FIsFreeAngle = freeAngle;
+    shape.setField(shape.FIsFreeAngle, freeAngle);
     return true;
 }
 

@@ -196,9 +196,9 @@ void rotateTextPath(TKV_Path& aShape, TPointF aCentre, float aAngle) {
     aShape.FData.translate(aCentre.X, aCentre.Y);
     aShape.resetBoundary();
     const TRectF box = aShape.getBoundary(false);
-    aShape.FStartPt = box.topLeft();
-    aShape.FEndPt = box.bottomRight();
-    aShape.FCenter = box.centerPoint();
+    aShape.setField(aShape.FStartPt, box.topLeft());
+    aShape.setField(aShape.FEndPt, box.bottomRight());
+    aShape.setField(aShape.FCenter, box.centerPoint());
 }
 
 bool isUsableMirrorAxis(const TKV_Path& aAxis) {
@@ -215,7 +215,7 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
     if (std::none_of(aShapes.begin(), aShapes.end(), [&aAxis](const TKV_Path* s) { return s != &aAxis; })) {
         for (TKV_Path* s : aShapes) {
             s->SetSelected(false);
-            s->FIsSymmetryTarget = false;
+            s->setField(s->FIsSymmetryTarget, false);
         }
         return false;
     }
@@ -234,7 +234,7 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
     std::vector<TKV_Path*> copies;
     for (TKV_Path* s : aShapes) {
         s->SetSelected(false);
-        s->FIsSymmetryTarget = false;
+        s->setField(s->FIsSymmetryTarget, false);
         if (s == &aAxis) continue;
 
         const TPointF start = image(s->FStartPt);
@@ -242,7 +242,7 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
         const TPointF centre = image(s->GetCenter());
         std::unique_ptr<TKV_Path> copy = s->createCopy();
         copy->updateId(doc.getNextID());
-        copy->FGUID = newGUID();
+        copy->setField(copy->FGUID, newGUID());
 
         if (isType(*s, ShapeTypes::Line)) {
             copy->drawLinePath(start, end);
@@ -253,10 +253,10 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
         } else if (isType(*s, ShapeTypes::Arc)) {
             copy->drawArcPath(centre, {s->FWidth, s->FHeight}, start, end, -s->FSweepAngle);
         } else if (isType(*s, ShapeTypes::Text)) {
-            copy->FStartPt = start;
+            copy->setField(copy->FStartPt, start);
             copy->drawTextPath(s->FText, start, s->FFontSize, s->FRotation - 180.0f, s->FFontFamily, s->FTextRadius,
                                s->FTextStretch);
-            copy->FTextFill = s->FTextFill;
+            copy->setField(copy->FTextFill, s->FTextFill);
         } else if (isType(*s, ShapeTypes::StitchHole)) {
             // Turned with the mirrored line: 180 - r across a horizontal or
             // vertical axis, and twice the axis's slant more across a slanted one.
@@ -277,7 +277,7 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
         doc.add(std::move(copy), aContext.ActiveLayer);
         calcIntersectionsOfPath(doc, list, *added, aContext.Upkeep);
         if (added->FMandalaID >= 1) {
-            added->FMandalaID = doc.getNextID();
+            added->setField(added->FMandalaID, doc.getNextID());
             if (aContext.Mandala.updateMandalaReplicas) aContext.Mandala.updateMandalaReplicas(*added, true);
         }
         copies.push_back(added);
@@ -289,8 +289,8 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
             const auto it = copyIdOf.find(id);
             return it == copyIdOf.end() ? -1 : it->second;
         };
-        c->FPrevStitchID = follow(c->FPrevStitchID);
-        c->FNextStitchID = follow(c->FNextStitchID);
+        c->setField(c->FPrevStitchID, follow(c->FPrevStitchID));
+        c->setField(c->FNextStitchID, follow(c->FNextStitchID));
     }
     return !copies.empty();
 }
@@ -305,7 +305,7 @@ TToolOutcome mirrorSymmetryTargets(const TGeometryToolContext& aContext, TKV_Pat
     std::vector<TKV_Path*> targets;
     for (TKV_Path* s : aContext.Document)
         if (s->FIsSymmetryTarget) {
-            s->FIsSymmetryTarget = false;
+            s->setField(s->FIsSymmetryTarget, false);
             targets.push_back(s);
         }
     TToolOutcome outcome;

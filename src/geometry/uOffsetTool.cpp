@@ -296,7 +296,7 @@ int snapArcAndBezierEndsToLines(TShapeList& document, TIntersections& intersecti
                     return;
                 if (!arc) {
                     // A curve's end is its own: the handles stay and the curve still runs through it.
-                    (atStart ? A->FStartPt : A->FEndPt) = target;
+                    A->setField(atStart ? A->FStartPt : A->FEndPt, target);
                     moved = true;
                     return;
                 }

@@ -154,7 +154,7 @@ std::string joinStrings(const std::vector<std::string>& strings) {
 std::unique_ptr<TKV_Path> freePathFromText(const std::string& text, const TShapeStyle& style, int id) {
     auto shape = std::make_unique<TKV_Path>(style.PalletIndex, style.Color, style.Thickness, style.Dash, id);
     if (!shape->FData.fromSvgText(text)) return nullptr;
-    shape->FShapeType = ShapeTypes::Other;
+    shape->setField(shape->FShapeType, ShapeTypes::Other);
     shape->resetBoundary();
     shape->cleanPathData();
     return shape;
@@ -327,7 +327,7 @@ void pathDataToShapes(const TPathData& aPathData, std::vector<std::unique_ptr<TK
     auto newShape = [&]() {
         auto shape = std::make_unique<TKV_Path>(style.PalletIndex, style.Color, style.Thickness, style.Dash,
                                                 idSource ? idSource->getNextID() : -1);
-        shape->FGroupID = aGroupID;
+        shape->setField(shape->FGroupID, aGroupID);
         return shape;
     };
     const std::vector<TPathPoint>& pts = aPathData.points();
@@ -388,12 +388,12 @@ std::vector<TKV_Path*> replicatePathForMandala(TKV_Path& aShape, TShapeList& doc
         std::unique_ptr<TKV_Path> copy = aShape.createCopy();
         copy->updateId(document.getNextID());
         // Every copy is a shape of its own; a shared GUID would make them one.
-        copy->FGUID = newGUID();
-        copy->FMandalaID = mandalaId;
-        copy->FMandalaCenter = mandala.Center;
-        copy->FMandalaSectionID = i;
-        copy->FNumMandalaSections = N;
-        copy->FMandalaRotation = mandala.Rotation;
+        copy->setField(copy->FGUID, newGUID());
+        copy->setField(copy->FMandalaID, mandalaId);
+        copy->setField(copy->FMandalaCenter, mandala.Center);
+        copy->setField(copy->FMandalaSectionID, i);
+        copy->setField(copy->FNumMandalaSections, N);
+        copy->setField(copy->FMandalaRotation, mandala.Rotation);
         const double turn = static_cast<double>(i - s) * 360.0 / N * std::numbers::pi / 180.0;
         copy->FData.translate(-centre.X, -centre.Y);
         copy->FData.rotate(turn);

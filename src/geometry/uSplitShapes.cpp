@@ -105,7 +105,7 @@ bool splitShapeAtPoint(const TGeometryToolContext& aContext, TKV_Path& aShape, T
         second = aShape.createCopy();
         second->updateId(doc.getNextID());
         // Two shapes of one document never share an identity.
-        second->FGUID = newGUID();
+        second->setField(second->FGUID, newGUID());
         removeIntersectionsOfPath(list, &aShape);
         second->drawLinePath(aPoint, aShape.FEndPt);
         aShape.drawLinePath(aShape.FStartPt, aPoint);
@@ -135,12 +135,12 @@ void regroupSplitMandalaPieces(const TGeometryToolContext& aContext, TKV_Path* a
     const int oldGroup = aFirst->FMandalaID;
     TShapeList& doc = aContext.Document;
     if (aSecond != nullptr) {
-        aSecond->FMandalaSectionID = aFirst->FMandalaSectionID;
-        aSecond->FNumMandalaSections = aFirst->FNumMandalaSections;
-        aSecond->FMandalaCenter = aFirst->FMandalaCenter;
-        aSecond->FMandalaID = doc.getNextID();
+        aSecond->setField(aSecond->FMandalaSectionID, aFirst->FMandalaSectionID);
+        aSecond->setField(aSecond->FNumMandalaSections, aFirst->FNumMandalaSections);
+        aSecond->setField(aSecond->FMandalaCenter, aFirst->FMandalaCenter);
+        aSecond->setField(aSecond->FMandalaID, doc.getNextID());
     }
-    aFirst->FMandalaID = doc.getNextID();
+    aFirst->setField(aFirst->FMandalaID, doc.getNextID());
     aContext.deleteMandalaGroup(oldGroup);
     for (TKV_Path* piece : {aFirst, aSecond}) {
         if (piece == nullptr) continue;

@@ -192,8 +192,8 @@ bool closeOutlineByTrimming(std::vector<TKV_Path*>& aList, TShapeList& aIdSource
                 auto line = std::make_unique<TKV_Path>(first.FPalletIndex, first.FColor, first.FThickness, first.FDash,
                                                        aIdSource.getNextID());
                 line->drawLinePath(p1, p2);
-                line->FLayerID = first.FLayerID;
-                line->FGroupID = first.FGroupID;
+                line->setField(line->FLayerID, first.FLayerID);
+                line->setField(line->FGroupID, first.FGroupID);
                 aList.push_back(line.get());
                 aNewShapes.push_back(std::move(line));
             }

@@ -57,7 +57,9 @@ void forElement(const char* kind, std::size_t index, Fn&& fn) {
 
 // The ten-millimetre square at the origin a far-off hole is shown as.
 void moveHoleToOrigin(TKV_Path& hole) {
-    hole.FCenter = hole.FStartPt = hole.FEndPt = TPointF(0.0f, 0.0f);
+    hole.setField(hole.FCenter, TPointF(0.0f, 0.0f));
+    hole.setField(hole.FStartPt, TPointF(0.0f, 0.0f));
+    hole.setField(hole.FEndPt, TPointF(0.0f, 0.0f));
     hole.FData.clear();
     hole.FData.moveTo({0.0f, 0.0f});
     hole.FData.lineTo({10.0f, 0.0f});
@@ -282,14 +284,14 @@ private:
     // The ids of a record read as their texts take their stand-ins; a negative
     // group or mandala id is none (the program numbers both from 1).
     void applyIdKeys(TKV_Path& shape, const TBuiltShape::TIdKeys& keys) {
-        if (!keys.Id.empty()) shape.FID = readIdStandIn(FShapeKeys, keys.Id);
-        if (!keys.Layer.empty()) shape.FLayerID = readIdStandIn(FLayerKeys, keys.Layer);
-        if (shape.FGroupID < 0) shape.FGroupID = 0;
-        if (!keys.Group.empty()) shape.FGroupID = readIdStandIn(FGroupKeys, keys.Group);
-        if (shape.FMandalaID < 0) shape.FMandalaID = 0;
-        if (!keys.Mandala.empty()) shape.FMandalaID = readIdStandIn(FMandalaKeys, keys.Mandala);
-        if (!keys.PrevStitch.empty()) shape.FPrevStitchID = readIdStandIn(FShapeKeys, keys.PrevStitch);
-        if (!keys.NextStitch.empty()) shape.FNextStitchID = readIdStandIn(FShapeKeys, keys.NextStitch);
+        if (!keys.Id.empty()) shape.setField(shape.FID, readIdStandIn(FShapeKeys, keys.Id));
+        if (!keys.Layer.empty()) shape.setField(shape.FLayerID, readIdStandIn(FLayerKeys, keys.Layer));
+        if (shape.FGroupID < 0) shape.setField(shape.FGroupID, 0);
+        if (!keys.Group.empty()) shape.setField(shape.FGroupID, readIdStandIn(FGroupKeys, keys.Group));
+        if (shape.FMandalaID < 0) shape.setField(shape.FMandalaID, 0);
+        if (!keys.Mandala.empty()) shape.setField(shape.FMandalaID, readIdStandIn(FMandalaKeys, keys.Mandala));
+        if (!keys.PrevStitch.empty()) shape.setField(shape.FPrevStitchID, readIdStandIn(FShapeKeys, keys.PrevStitch));
+        if (!keys.NextStitch.empty()) shape.setField(shape.FNextStitchID, readIdStandIn(FShapeKeys, keys.NextStitch));
     }
 
     void readShape(TBuiltShape& record) {
@@ -299,17 +301,17 @@ private:
         std::shared_ptr<TPrickingIron> iron = record.IronRead ? ironOfRecord(record) : nullptr;
         std::unique_ptr<TKV_Path> shape = std::move(record.Shape);
         applyIdKeys(*shape, record.IdKeys);
-        shape->FPrickingIron = std::move(iron);
+        shape->setField(shape->FPrickingIron, std::move(iron));
         FResult.ValuesBounded += record.ValuesBounded;
         if (rebuildEmptyTextOutline(*shape, &FTextOutlines)) ++FResult.TextOutlinesMade;
         FResult.TextOutlinesLeftOut = FTextOutlines.LeftOut;
 
         if (shape->FPalletIndex < 0) {
             const int index = FContext.Pallets ? paletteIndexOf(*FContext.Pallets, getPaletteOfShape(*FContext.Pallets, *shape)) : -1;
-            shape->FPalletIndex = index >= 0 ? index : 0;
+            shape->setField(shape->FPalletIndex, index >= 0 ? index : 0);
         }
         if (shape->FShapeType == ShapeTypes::StitchHole) {
-            shape->FPalletIndex = kPalletStitchingHole;
+            shape->setField(shape->FPalletIndex, kPalletStitchingHole);
             if (std::fabs(shape->GetCenter().X) > kFarOffLimit || std::fabs(shape->FStartPt.X) > kFarOffLimit) {
                 moveHoleToOrigin(*shape);
                 ++FResult.HolesMovedToOrigin;
@@ -355,7 +357,7 @@ private:
                                           nullptr);
         for (auto& piece : pieces) {
             piece->SetSelected(ellipse.FSelected);
-            piece->FGroupID = ellipse.FGroupID;
+            piece->setField(piece->FGroupID, ellipse.FGroupID);
             TKV_Path* added = piece.get();
             FDoc.add(std::move(piece), ellipse.FLayerID);
             FAdded.push_back(added);

@@ -101,7 +101,7 @@ TPathMatrix combinedMatrix(const std::vector<TPathMatrix>& stack, const TSVGImpo
 std::unique_ptr<TKV_Path> newShape(const TSVGImportStyle& style, TShapeList& ids, int groupId) {
     auto shape = std::make_unique<TKV_Path>(style.PalletIndex, style.Color, style.Thickness, style.Dash,
                                             ids.getNextID());
-    shape->FGroupID = groupId;
+    shape->setField(shape->FGroupID, groupId);
     return shape;
 }
 
@@ -1021,7 +1021,7 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                 ++walk.Pieces;
                 auto shape = newShape(walk.Style, walk.Ids, groupId);
                 shape->drawTextPath(text, anchor, 10.0f, 0.0f, walk.Style.FontFamily, 0.0f, 1.0f);
-                shape->FStartPt = anchor;
+                shape->setField(shape->FStartPt, anchor);
                 walk.Points += static_cast<std::size_t>(shape->FData.count());
                 walk.Shapes.push_back(std::move(shape));
             }
@@ -1112,8 +1112,8 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
             pathDataToShapes(outline.Path, result.Shapes, outline.GroupID, 1.0f, lineStyle, &ids, true);
         } else {
             auto shape = newShape(style, ids, outline.GroupID);
-            shape->FShapeType = ShapeTypes::Other;
-            shape->FData = std::move(outline.Path);
+            shape->setField(shape->FShapeType, ShapeTypes::Other);
+            shape->setField(shape->FData, std::move(outline.Path));
             shape->resetBoundary();
             shape->GetCenter();
             result.Shapes.push_back(std::move(shape));
@@ -1162,12 +1162,12 @@ void scaleShape(TKV_Path& s, const TPathMatrix& m, double k) {
         s.drawEllipsePath(map(s.FCenter), s.FWidth * kf, s.FHeight * kf);
     } else {
         s.FData.applyMatrix(m);
-        s.FStartPt = map(s.FStartPt);
-        s.FEndPt = map(s.FEndPt);
-        s.FCenter = map(s.FCenter);
-        s.FBezierCp1 = map(s.FBezierCp1);
-        s.FBezierCp2 = map(s.FBezierCp2);
-        if (s.FShapeType == ShapeTypes::Text) s.FFontSize *= kf;
+        s.setField(s.FStartPt, map(s.FStartPt));
+        s.setField(s.FEndPt, map(s.FEndPt));
+        s.setField(s.FCenter, map(s.FCenter));
+        s.setField(s.FBezierCp1, map(s.FBezierCp1));
+        s.setField(s.FBezierCp2, map(s.FBezierCp2));
+        if (s.FShapeType == ShapeTypes::Text) s.setField(s.FFontSize, s.FFontSize * kf);
         s.resetBoundary();
     }
 }

@@ -209,7 +209,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
     }
     TKV_Path& shown = copy ? *copy : aShape;
     // A forced painting shows the handles as a selected shape does.
-    if (aForceHandles) shown.FSelected = true;
+    if (aForceHandles) shown.setField(shown.FSelected, true);
     aPainter.drawBezierShape(aCanvas, shown);
 
     if (handleDragged && shift && ctrl) {

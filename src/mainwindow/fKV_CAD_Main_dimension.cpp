@@ -98,7 +98,7 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
         return;
     }
     for (auto& p : pieces) {
-        p->FLayerID = editing.FActiveLayer;
+        p->setField(p->FLayerID, editing.FActiveLayer);
         project.PathList->add(std::move(p), editing.FActiveLayer);
     }
 }
@@ -120,7 +120,7 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
         return;
     }
     for (auto& p : pieces) {
-        p->FLayerID = editing.FActiveLayer;
+        p->setField(p->FLayerID, editing.FActiveLayer);
         project.PathList->add(std::move(p), editing.FActiveLayer);
     }
 }

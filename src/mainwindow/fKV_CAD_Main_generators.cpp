@@ -400,7 +400,7 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     TGeneratedShapes mandalaIds;
     for (const auto& arc : spiral) {
         auto marker = std::make_unique<TKV_Path>(-1, 0u, 1.0f, TStrokeDash::Solid, -1);
-        marker->FMandalaID = arc->FMandalaID;
+        marker->setField(marker->FMandalaID, arc->FMandalaID);
         mandalaIds.push_back(std::move(marker));
     }
     for (auto& arc : spiral) {

@@ -253,7 +253,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         bool changed = false;
         for (TKV_Path* s : *project.PathList)
             if (s->FShapeType == ShapeTypes::Bezier && s->FShowBezierOffsetSupport) {
-                s->FShowBezierOffsetSupport = false;
+                s->setField(s->FShowBezierOffsetSupport, false);
                 changed = true;
             }
         if (changed) {
@@ -295,7 +295,7 @@ void TfrmKorv::applyEscapeLadder() {
         toolModes.FInLineSymmetryMode = false;
         for (TKV_Path* s : *project.PathList) {
             if (s->FIsSymmetryTarget) {
-                s->FIsSymmetryTarget = false;
+                s->setField(s->FIsSymmetryTarget, false);
                 s->SetSelected(true);
             } else if (s->FSelected) {
                 s->SetSelected(false);
@@ -372,10 +372,10 @@ void TfrmKorv::changeTemplateOpacity(bool aIncrease) {
     for (TKV_Path* s : getSelectedShapes(true, true)) {
         if (s->FShapeType != ShapeTypes::Other) continue;
         if (aIncrease && s->FOpacity < 1.0f) {
-            s->FOpacity = std::min(1.0f, s->FOpacity + 0.1f);
+            s->setField(s->FOpacity, std::min(1.0f, s->FOpacity + 0.1f));
             changed = true;
         } else if (!aIncrease && s->FOpacity > 0.2f) {
-            s->FOpacity = std::max(0.2f, s->FOpacity - 0.1f);
+            s->setField(s->FOpacity, std::max(0.2f, s->FOpacity - 0.1f));
             changed = true;
         }
         updateMandalaReplicas(s, false);

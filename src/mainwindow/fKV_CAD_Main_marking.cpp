@@ -168,7 +168,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
             for (TKV_Path* s : getShapesAtPoint(false, start, false, false, false)) {
                 if (!isMarkableType(s)) continue;
                 if (TKV_Path* m = createDistanceMark(s, start, false, nullptr)) {
-                    m->FColor = kRed;
+                    m->setField(m->FColor, kRed);
                     last = m;
                 }
             }

@@ -50,7 +50,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
         const TPointF v(shift ? 0.01f : 0.0f, ctrl ? 0.01f : 0.0f);
         if (count == 1 && !only->FCatalogGUID.isEmpty() && !v.isZero()) {
             editing.FUndoHistory.noteScaling(1);
-            only->FCatalogScale += v * (float(delta) / 200.0f);
+            only->setField(only->FCatalogScale, only->FCatalogScale + (v * (float(delta) / 200.0f)));
             repaintCanvas();
             return;
         }
@@ -107,7 +107,7 @@ void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
     for (TKV_Path* shape : *project.PathList) {
         if (!shape->FSelected || !hasStrokeWidth(*shape)) continue;
         if ((shape->FThickness < 20.0f && step > 0) || (shape->FThickness > 1.0f && step < 0)) {
-            shape->FThickness += step;
+            shape->setField(shape->FThickness, shape->FThickness + step);
             updateMandalaReplicas(shape, false);
         }
     }

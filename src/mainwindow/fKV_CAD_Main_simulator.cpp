@@ -91,7 +91,7 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
     int toggled = 0;
     for (TKV_Path* s : getSelectedShapes(false, false))
         if (s->FShapeType == ShapeTypes::StitchHole) {
-            s->FAlwaysShowStitchSimulator = !s->FAlwaysShowStitchSimulator;
+            s->setField(s->FAlwaysShowStitchSimulator, !s->FAlwaysShowStitchSimulator);
             ++toggled;
         }
     // Without a selected hole there is nothing to switch.

@@ -83,9 +83,9 @@ void TfrmKorv::startNewText() {
     FPendingText = std::make_unique<TKV_Path>(newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
                                               newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash,
                                               project.PathList->getNextID());
-    FPendingText->FStartPt = p;
-    FPendingText->FTextFill = ui.chkTextFill->isChecked();
-    FPendingText->FLayerID = editing.FActiveLayer;
+    FPendingText->setField(FPendingText->FStartPt, p);
+    FPendingText->setField(FPendingText->FTextFill, ui.chkTextFill->isChecked());
+    FPendingText->setField(FPendingText->FLayerID, editing.FActiveLayer);
     editing.FEditingText = FPendingText.get();
 }
 
@@ -140,7 +140,7 @@ void TfrmKorv::edTextChange() {
         s->drawTextPath(text, s->FStartPt, static_cast<float>(ui.nbFontSize->value()),
                         static_cast<float>(ui.nbTextRotation->value()), family, getSignedTextRadius(),
                         static_cast<float>(ui.nbTextTracking->value()));
-        s->FTextFill = ui.chkTextFill->isChecked();
+        s->setField(s->FTextFill, ui.chkTextFill->isChecked());
     }
     if (text.isEmpty() || s->FData.count() == 0) {
         // 4.
@@ -157,7 +157,7 @@ void TfrmKorv::edTextChange() {
         std::unique_ptr<TKV_Path> owned = std::move(FPendingText);
         if (owned.get() != s) return;  // not ours: nothing to add
         project.PathList->add(std::move(owned), editing.FActiveLayer);
-        s->FLayerID = editing.FActiveLayer;
+        s->setField(s->FLayerID, editing.FActiveLayer);
         calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         saveUndoSnapshot(QStringLiteral("L21942"));
         s->SetSelected(true);
@@ -211,7 +211,7 @@ void TfrmKorv::nbFontSizeChange() {
     // only takes the fill, and the options apply at its first commit.
     if (s->FShapeType == ShapeTypes::Text)
         s->drawTextPath(s->FText, s->FStartPt, size, rotation, family, radius, stretch);
-    s->FTextFill = fill;
+    s->setField(s->FTextFill, fill);
     if (project.PathList->indexOf(s) < 0) {
         repaintCanvas();
         return;

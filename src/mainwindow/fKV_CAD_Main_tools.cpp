@@ -231,7 +231,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
             s->SetSelected(true);
         }
         if (s->FSelected && s->FMandalaID > 0) takeMandalaOfShape(*s);
-        s->FClickedPoint = point;
+        s->setField(s->FClickedPoint, point);
         s->FIsManuallyClicked = true;
         showShapeInfo(s);
         ++taken;

@@ -139,7 +139,7 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
 void TfrmKorv::actLineSymmetryExecute() {
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
-        s->FIsSymmetryTarget = true;
+        s->setField(s->FIsSymmetryTarget, true);
         s->SetSelected(false);
     }
     toolModes.FInLineSymmetryMode = true;

@@ -6,7 +6,7 @@ TKV_Path::TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStroke
 
 TKV_Path::TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStrokeDash ADash, int ID,
                    const TGUID& AGUID)
-    : FColor(AColor), FDash(ADash), FThickness(AThickness), FID(ID), FGUID(AGUID), FPalletIndex(APalletIdx) {}
+    : FID(ID), FColor(AColor), FDash(ADash), FThickness(AThickness), FGUID(AGUID), FPalletIndex(APalletIdx) {}
 
 // A field copied here is also compared by sameAs (TShapeFields::Copy), which
 // decides when the undo history may share a stored copy.
@@ -70,14 +70,16 @@ std::unique_ptr<TKV_Path> TKV_Path::createCopy() const {
     c.FAlwaysShowStitchSimulator = FAlwaysShowStitchSimulator;
     c.FCatalogScale = FCatalogScale;
     c.FTextFill = FTextFill;
+    // Equal in every field the count stands for.
+    c.FChangeCount = FChangeCount;
     return copy;
 }
 
 void TKV_Path::copyPalletValuesFrom(const TKV_Path& src) {
-    FPalletIndex = src.FPalletIndex;
-    FColor = src.FColor;
-    FThickness = src.FThickness;
-    FDash = src.FDash;
+    setField(FPalletIndex, src.FPalletIndex);
+    setField(FColor, src.FColor);
+    setField(FThickness, src.FThickness);
+    setField(FDash, src.FDash);
 }
 
 void TKV_Path::clearTempParams() {

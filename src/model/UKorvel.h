@@ -30,11 +30,13 @@
 #include <QString>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The eight type words of FShapeType, compared as exact strings.
@@ -116,7 +118,17 @@ private:
     bool FValue = false;
 };
 
+// The clock every shape's change count is drawn from (any list, any thread):
+// a count is never handed out twice, so two shapes share one only when one
+// was copied from the other and neither changed since.
+inline std::atomic<std::uint64_t> gShapeChangeClock{0};
+inline std::uint64_t nextShapeChangeCount() { return gShapeChangeClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 class TKV_Path {
+    // First in the object: the passes over a whole drawing that ask only
+    // whether a shape changed read this one cache line of it.
+    std::uint64_t FChangeCount = nextShapeChangeCount();
+
 public:
     // A shape of type "OTHER" with an empty outline, the given style and id, a
     // new GUID and every other field at its default. Readers of shape records
@@ -129,6 +141,15 @@ public:
     ~TKV_Path() = default;
 
     // ---- Fields ---------------------------------------------------------------
+    // (These first four lie beside the change count: the passes over a whole
+    // drawing read them with it.)
+    int FID;
+    float FArrowLen = 1.0f;
+    // Transient scratch of the box stitch: the shape a hole lies on. Not
+    // owned; whoever sets it clears it (clearTempParams) before that shape
+    // can go away.
+    TKV_Path* FTemp_OnPath = nullptr;
+    TPointF FTemp_vector;                   // transient scratch of the box stitch
     TAlphaColor FColor;
     TSelectedFlag FSelected;
     TStrokeDash FDash;
@@ -149,7 +170,6 @@ public:
     float FThickness;
     // The iron a stitching hole was punched with; shared with the toolbox.
     std::shared_ptr<TPrickingIron> FPrickingIron;
-    int FID;
     float FLine_param_a = 0.0f;
     float FLine_param_b = 0.0f;
     bool FIsVerticalLine = false;
@@ -158,11 +178,6 @@ public:
     float FSweepAngle = 0.0f;               // degrees, sign = direction
     float FStartAngle = 0.0f;               // degrees
     bool FTemp_HasStichingHole = false;     // transient scratch of the box stitch
-    TPointF FTemp_vector;                   // transient scratch of the box stitch
-    // Transient scratch of the box stitch: the shape a hole lies on. Not
-    // owned; whoever sets it clears it (clearTempParams) before that shape
-    // can go away.
-    TKV_Path* FTemp_OnPath = nullptr;
     QString FText;
     float FFontSize = 10.0f;
     QString FFontFamily = QStringLiteral("Osaka");
@@ -175,7 +190,6 @@ public:
     bool FIsFreeAngle = false;
     bool FShowArrowSt = false;
     bool FShowArrowEd = false;
-    float FArrowLen = 1.0f;
     TPointF FStitchIn;
     TPointF FStitchOut;
     int FPrevStitchID = -1;
@@ -202,6 +216,39 @@ public:
     TPointF FCatalogScale{1.0f, 1.0f};
     bool FTextFill = true;
 
+    // ---- Change count -------------------------------------------------------------
+    //
+    // Raised by every change of a field a copy keeps (everything sameAs over
+    // TShapeFields::Copy compares; not the arrow length, the export flag, the
+    // clicked segment index, the box-stitch scratch or the caches). A copy
+    // keeps its source's count, so equal counts mean equal shapes: the undo
+    // step, the picture and the drawing check pass over what kept its count.
+    // The members below raise it themselves; code that writes a field
+    // directly uses setField, or calls raiseChangeCount after writing (a
+    // raise too many costs only time, one too few loses an undo step).
+    std::uint64_t changeCount() const { return FChangeCount; }
+    void raiseChangeCount() { FChangeCount = nextShapeChangeCount(); }
+    // Takes the count of a shape found equal to this one in every field the
+    // count stands for (sameAs over TShapeFields::Copy), so that the next
+    // comparison of the two is one of counts.
+    void shareChangeCountWith(const TKV_Path& equal) { FChangeCount = equal.FChangeCount; }
+    // field := value, raising the count only when the value differs (numbers
+    // bit for bit, as sameAs tells them). Returns whether it changed.
+    template <class T, class U>
+    bool setField(T& field, U&& value) {
+        T next(std::forward<U>(value));
+        if (sameFieldValue(field, next)) return false;
+        field = std::move(next);
+        raiseChangeCount();
+        return true;
+    }
+    bool setField(TSelectedFlag& field, bool value) {
+        if (bool(field) == value) return false;
+        field = value;
+        raiseChangeCount();
+        return true;
+    }
+
     // ---- Identity, copy and small operations ----------------------------------
 
     // A new shape equal to this one, with its own outline, the same id and GUID
@@ -210,11 +257,11 @@ public:
     std::unique_ptr<TKV_Path> createCopy() const;
     // Palette index, colour, thickness and dash of src; nothing else.
     void copyPalletValuesFrom(const TKV_Path& src);
-    void updateId(int newId) { FID = newId; }
+    void updateId(int newId) { setField(FID, newId); }
     void clearTempParams();
-    void SetSelected(bool value) { FSelected = value; }
+    void SetSelected(bool value) { setField(FSelected, value); }
     // Stores the rotation only: the outline and the caches stay until a builder runs.
-    void SetRotation(float value) { FRotation = value; }
+    void SetRotation(float value) { setField(FRotation, value); }
 
     // ---- Outline builders (each call replaces the whole outline) ----------------
 
@@ -288,6 +335,7 @@ public:
     // Cost: O(1) once cached; otherwise O(p) in the control points.
     TRectF getBoundary(bool SetStartEndCenter);
     // Drops the cached box and control points; call after changing the outline.
+    // Raises the change count too.
     void resetBoundary();
     // Box of every outline point, handles included, neither cached nor read
     // from the cache; (0, 0, 0, 0) for an empty outline.
@@ -453,6 +501,15 @@ public:
     const TPointFArray& controlPointsCache() const { return FControlPointsCache; }
 
 private:
+    static bool sameFieldValue(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
+    static bool sameFieldValue(TPointF a, TPointF b) { return sameFieldValue(a.X, b.X) && sameFieldValue(a.Y, b.Y); }
+    static bool sameFieldValue(const QString& a, const QString& b) { return a.size() == b.size() && a == b; }
+    static bool sameFieldValue(const TPathData& a, const TPathData& b);
+    template <class T>
+    static bool sameFieldValue(const T& a, const T& b) { return a == b; }
+
     // createCopy's constructor: the copy keeps the source's GUID, so generating
     // a fresh one first would be wasted work on every copy.
     TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStrokeDash ADash, int ID, const TGUID& AGUID);

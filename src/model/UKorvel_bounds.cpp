@@ -133,9 +133,9 @@ TRectF TKV_Path::getBoundary(bool SetStartEndCenter) {
     }
     if (SetStartEndCenter) {
         const double n = static_cast<double>(pts.size());
-        FStartPt = lo;
-        FEndPt = hi;
-        FCenter = {static_cast<float>(sumX / n), static_cast<float>(sumY / n)};
+        setField(FStartPt, lo);
+        setField(FEndPt, hi);
+        setField(FCenter, TPointF{static_cast<float>(sumX / n), static_cast<float>(sumY / n)});
     }
     FBoundaryCache = TRectF(lo, hi);
     FIsBoundaryCalculated = true;
@@ -143,6 +143,8 @@ TRectF TKV_Path::getBoundary(bool SetStartEndCenter) {
 }
 
 void TKV_Path::resetBoundary() {
+    // Called after the outline changed: the one call every such change makes.
+    raiseChangeCount();
     FIsBoundaryCalculated = false;
     FControlPointsCache.clear();
 }
@@ -157,7 +159,7 @@ TPointF TKV_Path::derivedCenter() {
 
 TPointF TKV_Path::GetCenter() {
     if (FShapeType == ShapeTypes::Line || FShapeType == ShapeTypes::Bezier) {
-        FCenter = derivedCenter();
+        setField(FCenter, derivedCenter());
     } else if (FShapeType == ShapeTypes::Other) {
         // Without a reset first: a cached box leaves the stored points as they are.
         getBoundary(true);

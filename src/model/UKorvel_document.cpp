@@ -25,7 +25,7 @@ std::vector<TKV_Path*> TShapeList::shapes() const {
 
 int TShapeList::add(std::unique_ptr<TKV_Path> shape, int layer) {
     if (!shape) throw std::invalid_argument("TShapeList::add: no shape");
-    shape->FLayerID = layer;
+    shape->setField(shape->FLayerID, layer);
     FItems.push_back(std::move(shape));
     raiseSelectionSerial();
     return count() - 1;

@@ -46,6 +46,7 @@ bool TKV_Path::doesItIntersectWith(TKV_Path& tp) {
 }
 
 TPointF TKV_Path::calcCenter() {
+    raiseChangeCount();
     const TRectF box = getBoundary(false);
     const TPointF c = box.centerPoint();
     FData.translate(-c.X, -c.Y);
@@ -90,6 +91,7 @@ bool TKV_Path::calcCrossPointWith(const TKV_Path& line2, TPointF& pt) const {
 
 void TKV_Path::reversePath() {
     if (FShapeType != ShapeTypes::Bezier && FShapeType != ShapeTypes::Line && FShapeType != ShapeTypes::Arc) return;
+    raiseChangeCount();
 
     // Backwards from the last entry while everything after the entry is a line:
     // for these outlines (a move and lines) that is the whole outline.

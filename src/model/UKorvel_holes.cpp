@@ -81,6 +81,7 @@ void buildBladeHole(TKV_Path& hole, TBladeKind kind, TPointF pt, const TPricking
 
 void TKV_Path::createStichPath(TPointF center, bool IsInverted, const std::shared_ptr<TPrickingIron>& APrickingIron,
                                float rotation, float rulerLen) {
+    raiseChangeCount();
     FPrickingIron = APrickingIron;
     if (APrickingIron) {
         const TPrickingIron& iron = *APrickingIron;
@@ -105,19 +106,23 @@ void TKV_Path::createStichPath(TPointF center, bool IsInverted, const std::share
 
 void TKV_Path::setAsDiamondHole(TPointF pt, const TPrickingIron& PrickingIron, bool IsInverted, float rotation,
                                 float rulerLen) {
+    raiseChangeCount();
     buildBladeHole(*this, TBladeKind::Diamond, pt, PrickingIron, IsInverted, rotation, rulerLen);
 }
 
 void TKV_Path::setAsFrenchHole(TPointF pt, const TPrickingIron& PrickingIron, bool IsInverted, float rotation,
                                float rulerLen) {
+    raiseChangeCount();
     buildBladeHole(*this, TBladeKind::French, pt, PrickingIron, IsInverted, rotation, rulerLen);
 }
 
 void TKV_Path::setAsFlatHole(TPointF pt, const TPrickingIron& PrickingIron, float rotation, float rulerLen) {
+    raiseChangeCount();
     buildBladeHole(*this, TBladeKind::Flat, pt, PrickingIron, false, rotation, rulerLen);
 }
 
 void TKV_Path::setAsRoundHole(TPointF pt, const TPrickingIron& PrickingIron, float rotation, float rulerLen) {
+    raiseChangeCount();
     resetBoundary();
     FDash = TStrokeDash::Solid;
     FShapeType = ShapeTypes::StitchHole;
@@ -136,6 +141,7 @@ void TKV_Path::setAsRoundHole(TPointF pt, const TPrickingIron& PrickingIron, flo
 }
 
 void TKV_Path::calcStitchInOutPos() {
+    raiseChangeCount();
     double slant = 0.0;
     if (FPrickingIron) slant = FStitchInversed ? double(FPrickingIron->FAngle) : -double(FPrickingIron->FAngle);
 

@@ -68,9 +68,17 @@ void flattenAndClean(TPathData& path, float flatness) {
     cleanPathData(path);
 }
 
-void TKV_Path::flattenAndClean(float flatness) { ::flattenAndClean(FData, flatness); }
+void TKV_Path::flattenAndClean(float flatness) {
+    ::flattenAndClean(FData, flatness);
+    raiseChangeCount();
+}
 
-void TKV_Path::cleanPathData() { ::cleanPathData(FData); }
+void TKV_Path::cleanPathData() {
+    // Cleaning only drops points: the count tells whether it did anything.
+    const int before = FData.count();
+    ::cleanPathData(FData);
+    if (FData.count() != before) raiseChangeCount();
+}
 
 // ---- Unit routines ---------------------------------------------------------------
 
@@ -100,6 +108,7 @@ float arcFlattenTolerance(float radiusX) {
 // ---- Builders ----------------------------------------------------------------------
 
 void TKV_Path::drawLinePath(TPointF st, TPointF ep) {
+    raiseChangeCount();
     resetBoundary();
     FShapeType = ShapeTypes::Line;
     FStartPt = st;
@@ -112,6 +121,7 @@ void TKV_Path::drawLinePath(TPointF st, TPointF ep) {
 }
 
 void TKV_Path::drawBezierPath(TPointF st, TPointF cp1, TPointF cp2, TPointF ep) {
+    raiseChangeCount();
     resetBoundary();
     FShapeType = ShapeTypes::Bezier;
     FStartPt = st;
@@ -125,6 +135,7 @@ void TKV_Path::drawBezierPath(TPointF st, TPointF cp1, TPointF cp2, TPointF ep) 
 }
 
 void TKV_Path::drawEllipsePath(TPointF center, float width, float height) {
+    raiseChangeCount();
     resetBoundary();
     FShapeType = ShapeTypes::Ellipse;
     FCenter = center;
@@ -139,6 +150,7 @@ void TKV_Path::drawEllipsePath(TPointF center, float width, float height) {
 }
 
 void TKV_Path::drawArcPath(TPointF center, TPointF radius, TPointF startPt, TPointF endPt, float SweepAngle) {
+    raiseChangeCount();
     resetBoundary();
     FShapeType = ShapeTypes::Arc;
     FCenter = center;
@@ -154,6 +166,7 @@ void TKV_Path::drawArcPath(TPointF center, TPointF radius, TPointF startPt, TPoi
 }
 
 void TKV_Path::drawDotPath(TPointF center, float radius) {
+    raiseChangeCount();
     resetBoundary();
     FShapeType = ShapeTypes::Dot;
     FCenter = center;
@@ -222,19 +235,19 @@ std::vector<std::unique_ptr<TKV_Path>> TKV_Path::splitArc() {
 void TKV_Path::calcLineParam() {
     const TPointF d = FStartPt - FEndPt;
     if (roundToHundredth(d.X) == 0.0f) {
-        FLine_param_a = kVerticalSlope;
-        FLine_param_b = 0.0f;
-        FIsVerticalLine = true;
-        FIsHorizontalLine = false;
+        setField(FLine_param_a, kVerticalSlope);
+        setField(FLine_param_b, 0.0f);
+        setField(FIsVerticalLine, true);
+        setField(FIsHorizontalLine, false);
     } else if (roundToHundredth(d.Y) == 0.0f) {
-        FLine_param_a = 0.0f;
-        FLine_param_b = FStartPt.Y;
-        FIsVerticalLine = false;
-        FIsHorizontalLine = true;
+        setField(FLine_param_a, 0.0f);
+        setField(FLine_param_b, FStartPt.Y);
+        setField(FIsVerticalLine, false);
+        setField(FIsHorizontalLine, true);
     } else {
-        FLine_param_a = d.Y / d.X;
-        FLine_param_b = FStartPt.Y - FLine_param_a * FStartPt.X;
-        FIsVerticalLine = false;
-        FIsHorizontalLine = false;
+        setField(FLine_param_a, d.Y / d.X);
+        setField(FLine_param_b, FStartPt.Y - FLine_param_a * FStartPt.X);
+        setField(FIsVerticalLine, false);
+        setField(FIsHorizontalLine, false);
     }
 }

@@ -209,6 +209,10 @@ bool sameOutline(const TPathData& a, const TPathData& b, bool aRecord) {
 
 } // namespace
 
+bool TKV_Path::sameFieldValue(const TPathData& a, const TPathData& b) {
+    return sameOutline(a, b, false);
+}
+
 bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
     const bool record = aFields == TShapeFields::Record;
     // In the order of toJson; the fields only a copy keeps at the end.
@@ -341,6 +345,7 @@ void readIdIfPresent(const TJson& jo, std::string_view key, int& field) {
 } // namespace
 
 void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
+    raiseChangeCount();
     using namespace jsonio;
 
     FID = readIdValue(requireMember(jo, "id"), keyName("id"));

@@ -104,6 +104,7 @@ QFont layoutFont(const QString& family) {
 
 void TKV_Path::drawTextPath(const QString& tx, TPointF startPt, float AFontSize, float ARotation,
                             const QString& FontFamily, float radius, float stretch) {
+    raiseChangeCount();
     resetBoundary();
     FData.clear();
     FText = tx;

@@ -147,10 +147,10 @@ bool restyleSelectedShapes(TShapeList& document, int index, const TDrawPallet& e
     for (TKV_Path* shape : document) {
         if (!shape->FSelected || shape->FShapeType == ShapeTypes::StitchHole) continue;
         if (shape->FMandalaID > 0 && handledMandalas.count(shape->FMandalaID)) continue;
-        shape->FPalletIndex = index;
-        shape->FColor = entry.getColor();
-        shape->FThickness = entry.FThickness;
-        shape->FDash = entry.FDash;
+        shape->setField(shape->FPalletIndex, index);
+        shape->setField(shape->FColor, entry.getColor());
+        shape->setField(shape->FThickness, entry.FThickness);
+        shape->setField(shape->FDash, entry.FDash);
         changed = true;
         if (shape->FMandalaID > 0) {
             handledMandalas.insert(shape->FMandalaID);

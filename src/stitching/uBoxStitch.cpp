@@ -192,18 +192,18 @@ THolePlacement buildBoxStitchStrip(const TShapeList& aDocument, const TBoxStitch
     auto line = std::make_unique<TKV_Path>(aLineStyle.PalletIndex, aLineStyle.Color, aLineStyle.Thickness,
                                            aLineStyle.Dash, -1);
     line->drawLinePath({x0, y0}, {x0 + aStrip.Total * f, y0});
-    line->FSelected = true;
+    line->setField(line->FSelected, true);
     placer.addShape(std::move(line));
 
     std::vector<TKV_Path*> laid;
     for (const TBoxStripHole& h : aStrip.Holes) {
         const float x = x0 + (aStrip.Total - span) * f / 2.0f + (h.S - first.S) * f;
         TKV_Path* hole = placer.lay(placer.makeHole(aHoleStyle, {x, y0}, last.Rotation));
-        hole->FSelected = true;
+        hole->setField(hole->FSelected, true);
         laid.push_back(hole);
     }
-    laid.front()->FColor = kStripFirstHoleColor;
-    laid.back()->FColor = kStripLastHoleColor;
+    laid.front()->setField(laid.front()->FColor, kStripFirstHoleColor);
+    laid.back()->setField(laid.back()->FColor, kStripLastHoleColor);
     if (!aStrip.Matched.empty()) {
         placer.setHoleColor(*aStrip.Matched.front(), kStripFirstHoleColor);
         placer.setHoleColor(*aStrip.Matched.back(), kStripLastHoleColor);

@@ -55,8 +55,8 @@ std::vector<TKV_Path*> applyHolePlacement(TShapeList& document, THolePlacement& 
     added.reserve(placement.NewShapes.size());
     for (auto& s : placement.NewShapes) {
         s->updateId(mapped(s->FID));
-        if (s->FPrevStitchID >= 0) s->FPrevStitchID = mapped(s->FPrevStitchID);
-        if (s->FNextStitchID >= 0) s->FNextStitchID = mapped(s->FNextStitchID);
+        if (s->FPrevStitchID >= 0) s->setField(s->FPrevStitchID, mapped(s->FPrevStitchID));
+        if (s->FNextStitchID >= 0) s->setField(s->FNextStitchID, mapped(s->FNextStitchID));
         TKV_Path* raw = s.get();
         document.add(std::move(s), placement.Layer);
         added.push_back(raw);
@@ -65,9 +65,11 @@ std::vector<TKV_Path*> applyHolePlacement(TShapeList& document, THolePlacement& 
 
     for (const THoleEdit& e : placement.Edits) {
         if (document.indexOf(e.Hole) < 0) continue;
-        if (e.PrevStitchID) e.Hole->FPrevStitchID = *e.PrevStitchID >= 0 ? mapped(*e.PrevStitchID) : *e.PrevStitchID;
-        if (e.NextStitchID) e.Hole->FNextStitchID = *e.NextStitchID >= 0 ? mapped(*e.NextStitchID) : *e.NextStitchID;
-        if (e.Color) e.Hole->FColor = *e.Color;
+        if (e.PrevStitchID)
+            e.Hole->setField(e.Hole->FPrevStitchID, *e.PrevStitchID >= 0 ? mapped(*e.PrevStitchID) : *e.PrevStitchID);
+        if (e.NextStitchID)
+            e.Hole->setField(e.Hole->FNextStitchID, *e.NextStitchID >= 0 ? mapped(*e.NextStitchID) : *e.NextStitchID);
+        if (e.Color) e.Hole->setField(e.Hole->FColor, *e.Color);
     }
     placement.Edits.clear();
 
@@ -174,7 +176,7 @@ void THolePlacer::giveNextID(TKV_Path& aShape) { aShape.updateId(++FNextID); }
 
 TKV_Path* THolePlacer::lay(std::unique_ptr<TKV_Path> aHole) {
     if (aHole->FID < 0) giveNextID(*aHole);
-    aHole->FLayerID = FContext.ActiveLayer;
+    aHole->setField(aHole->FLayerID, FContext.ActiveLayer);
     TKV_Path* raw = aHole.get();
     FNewShapes[raw] = true;
     FPlacement.NewShapes.push_back(std::move(aHole));
@@ -190,7 +192,7 @@ TKV_Path* THolePlacer::lay(std::unique_ptr<TKV_Path> aHole) {
 
 TKV_Path* THolePlacer::addShape(std::unique_ptr<TKV_Path> aShape) {
     if (aShape->FID < 0) giveNextID(*aShape);
-    aShape->FLayerID = FContext.ActiveLayer;
+    aShape->setField(aShape->FLayerID, FContext.ActiveLayer);
     TKV_Path* raw = aShape.get();
     FNewShapes[raw] = true;
     FPlacement.NewShapes.push_back(std::move(aShape));
@@ -230,21 +232,21 @@ int THolePlacer::nextStitchID(const TKV_Path& aHole) const {
 
 void THolePlacer::setPrevStitchID(TKV_Path& aHole, int aID) {
     if (isNewShape(aHole) || aHole.FID < 0)
-        aHole.FPrevStitchID = aID;
+        aHole.setField(aHole.FPrevStitchID, aID);
     else
         editOf(aHole).PrevStitchID = aID;
 }
 
 void THolePlacer::setNextStitchID(TKV_Path& aHole, int aID) {
     if (isNewShape(aHole) || aHole.FID < 0)
-        aHole.FNextStitchID = aID;
+        aHole.setField(aHole.FNextStitchID, aID);
     else
         editOf(aHole).NextStitchID = aID;
 }
 
 void THolePlacer::setHoleColor(TKV_Path& aHole, TAlphaColor aColor) {
     if (isNewShape(aHole))
-        aHole.FColor = aColor;
+        aHole.setField(aHole.FColor, aColor);
     else
         editOf(aHole).Color = aColor;
 }

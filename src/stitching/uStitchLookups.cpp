@@ -155,7 +155,7 @@ TShapeLookup::TShapeLookup(const TShapeList& aDocument, std::vector<TKV_Path*> a
         }
         for (TPathData& outline : cutIntoPieces(s->FData)) {
             auto piece = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, -1);
-            piece->FData = std::move(outline);
+            piece->setField(piece->FData, std::move(outline));
             pieceBoxes.push_back(piece->getMinMaxRect());
             FPieces.push_back(piece.get());
             FPieceOwner.push_back(s);

@@ -338,8 +338,8 @@ int reorderStitchesAlongShapes(const TShapeList& aDocument, const std::vector<TK
     std::vector<float> gap(out.size() > 0 ? out.size() - 1 : 0);
     for (std::size_t k = 0; k + 1 < out.size(); ++k) gap[k] = calcDistance(centreOf(*out[k]), centreOf(*out[k + 1]));
     for (std::size_t k = 0; k < out.size(); ++k) {
-        out[k]->FPrevStitchID = k >= 1 && gap[k - 1] <= maxGap ? out[k - 1]->FID : -1;
-        out[k]->FNextStitchID = k + 1 < out.size() && gap[k] <= maxGap ? out[k + 1]->FID : -1;
+        out[k]->setField(out[k]->FPrevStitchID, k >= 1 && gap[k - 1] <= maxGap ? out[k - 1]->FID : -1);
+        out[k]->setField(out[k]->FNextStitchID, k + 1 < out.size() && gap[k] <= maxGap ? out[k + 1]->FID : -1);
     }
     return n;
 }
@@ -421,16 +421,16 @@ TKV_Path* linkNextStitchingHole(const TShapeList& aDocument, const std::vector<T
     if (!X) return nullptr;
     if (L->FNextStitchID < 0 || L->FPrevStitchID >= 0) {
         // X follows L.
-        X->FPrevStitchID = L->FID;
-        L->FNextStitchID = X->FID;
-        if (X->FNextStitchID == L->FID) X->FNextStitchID = -1;
-        if (L->FPrevStitchID == X->FID) L->FPrevStitchID = -1;
+        X->setField(X->FPrevStitchID, L->FID);
+        L->setField(L->FNextStitchID, X->FID);
+        if (X->FNextStitchID == L->FID) X->setField(X->FNextStitchID, -1);
+        if (L->FPrevStitchID == X->FID) L->setField(L->FPrevStitchID, -1);
     } else {
         // L starts a run: X goes in front of it.
-        X->FNextStitchID = L->FID;
-        L->FPrevStitchID = X->FID;
-        if (X->FPrevStitchID == L->FID) X->FPrevStitchID = -1;
-        if (L->FNextStitchID == X->FID) L->FNextStitchID = -1;
+        X->setField(X->FNextStitchID, L->FID);
+        L->setField(L->FPrevStitchID, X->FID);
+        if (X->FPrevStitchID == L->FID) X->setField(X->FPrevStitchID, -1);
+        if (L->FNextStitchID == X->FID) L->setField(L->FNextStitchID, -1);
     }
     aLinks.LastStitchID = X->FID;
     return X;
@@ -441,10 +441,10 @@ int endsStitchHere(const TShapeList& aDocument) {
     for (TKV_Path* s : aDocument) {
         if (!isHole(s) || !s->FSelected) continue;
         const int b = s->FNextStitchID;
-        s->FNextStitchID = -1;
+        s->setField(s->FNextStitchID, -1);
         if (b < 0) continue;
         ++ended;
-        if (TKV_Path* following = aDocument.findShapeByID(b)) following->FPrevStitchID = -1;
+        if (TKV_Path* following = aDocument.findShapeByID(b)) following->setField(following->FPrevStitchID, -1);
     }
     return ended;
 }

@@ -43,7 +43,7 @@ void setPolyline(TKV_Path& s, const std::vector<TPointF>& pts) {
     TPathData path;
     path.moveTo(pts.front());
     for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i]);
-    s.FData = std::move(path);
+    s.setField(s.FData, std::move(path));
     s.resetBoundary();
 }
 

@@ -54,9 +54,9 @@ TThreadChangeBackup backupThreads(const std::vector<TKV_Path*>& aTargets, const 
 void restoreThreads(const std::vector<TKV_Path*>& aTargets, const TThreadChangeBackup& aBackup,
                     TKV_Options& aOptions) {
     for (std::size_t i = 0; i < aTargets.size() && i < aBackup.Codes.size(); ++i) {
-        aTargets[i]->FThreadCode = aBackup.Codes[i];
-        aTargets[i]->FThreadDiameter = aBackup.Diameters[i];
-        aTargets[i]->FThreadColor = aBackup.Colors[i];
+        aTargets[i]->setField(aTargets[i]->FThreadCode, aBackup.Codes[i]);
+        aTargets[i]->setField(aTargets[i]->FThreadDiameter, aBackup.Diameters[i]);
+        aTargets[i]->setField(aTargets[i]->FThreadColor, aBackup.Colors[i]);
     }
     aOptions.FThreadCycleMm = aBackup.ThreadCycleMm;
     aOptions.FLeatherThicknessMm = aBackup.LeatherThicknessMm;
@@ -74,9 +74,9 @@ void applyThreadPreview(const std::vector<TKV_Path*>& aTargets, const TThreadPic
     const bool known = findThreadColor(aChoice.SelectedCode, colour);
     for (TKV_Path* h : aTargets) {
         if (!isHole(h)) continue;
-        h->FThreadCode = aChoice.SelectedCode;
-        h->FThreadDiameter = aChoice.SelectedDiameter;
-        if (known) h->FThreadColor = colour.Color;
+        h->setField(h->FThreadCode, aChoice.SelectedCode);
+        h->setField(h->FThreadDiameter, aChoice.SelectedDiameter);
+        if (known) h->setField(h->FThreadColor, colour.Color);
     }
     aOptions.FShowStitchPattern = true;
 }

@@ -574,7 +574,7 @@ TEST(McpWindow, ListingTheShapesChangesNoShapeAndUndoKeepsTheCrossingRecords) {
     ASSERT_EQ(status, 200);
     TShapeList& doc = *w.project.PathList;
     ASSERT_EQ(doc.count(), 2);
-    doc.items(1)->FCenter = {33.25f, 11.5f};
+    doc.items(1)->setField(doc.items(1)->FCenter, TPointF(33.25f, 11.5f));
     w.saveUndoSnapshot(QStringLiteral("stored centres"));
     ASSERT_GT(w.project.FIntersections->count(), 0);
     const TPointF centres[2] = {doc.items(0)->FCenter, doc.items(1)->FCenter};

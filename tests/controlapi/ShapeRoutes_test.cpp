@@ -503,8 +503,9 @@ TEST(McpShapes, DeletingHolesLinksTheirNeighbours) {
                                          "{\"cx\":" + std::to_string(4 * i) + ",\"cy\":0}"))
                           .value("id", -1));
     for (int i = 0; i < 5; ++i) {
-        api.shape(ids[i])->FPrevStitchID = i > 0 ? ids[i - 1] : -1;
-        api.shape(ids[i])->FNextStitchID = i < 4 ? ids[i + 1] : -1;
+        TKV_Path* hole = api.shape(ids[i]);
+        hole->setField(hole->FPrevStitchID, i > 0 ? ids[i - 1] : -1);
+        hole->setField(hole->FNextStitchID, i < 4 ? ids[i + 1] : -1);
     }
     api.send("DELETE", "/shapes/" + std::to_string(ids[2]));
     EXPECT_EQ(api.shape(ids[1])->FNextStitchID, ids[3]);
@@ -521,10 +522,10 @@ TEST(McpShapes, DeletingAHoleOfATwoHoleRingLeavesNoSelfLink) {
     Api api;
     const int a = Api::json(api.send("POST", "/shapes/stitch_hole", "{\"cx\":0,\"cy\":0}")).value("id", -1);
     const int b = Api::json(api.send("POST", "/shapes/stitch_hole", "{\"cx\":4,\"cy\":0}")).value("id", -1);
-    api.shape(a)->FNextStitchID = b;
-    api.shape(a)->FPrevStitchID = b;
-    api.shape(b)->FNextStitchID = a;
-    api.shape(b)->FPrevStitchID = a;
+    for (const auto& [hole, other] : {std::pair{api.shape(a), b}, std::pair{api.shape(b), a}}) {
+        hole->setField(hole->FNextStitchID, other);
+        hole->setField(hole->FPrevStitchID, other);
+    }
     api.send("DELETE", "/shapes/" + std::to_string(b));
     EXPECT_EQ(api.shape(a)->FNextStitchID, -1);
     EXPECT_EQ(api.shape(a)->FPrevStitchID, -1);

@@ -135,6 +135,8 @@ TEST(CommandUndoProperty, EveryCommandIsOneUndoStepOrACleanRefusal) {
     EXPECT_TRUE(neverEnabled.empty()) << "commands no scenario enabled (give them one, or a reason):"
                                       << joined(neverEnabled);
     if (!known.empty()) std::cout << "[ known    ] being fixed elsewhere:" << joined(known) << std::endl;
+    std::cout << "[ counts   ] shapes whose change count was raised: " << gCountTally.Raised
+              << ", of them left as they were: " << gCountTally.RaisedUnchanged << std::endl;
 }
 
 // ---- The HTTP routes ----------------------------------------------------------------
@@ -266,4 +268,6 @@ TEST(CommandUndoProperty, EveryChangingRouteIsOneUndoStepOrACleanRefusal) {
     // Each request must do what it asks on the drawing, or the route is not tried.
     EXPECT_TRUE(unchanged.empty()) << "requests that changed nothing:" << joined(unchanged);
     if (!known.empty()) std::cout << "[ known    ] being fixed elsewhere:" << joined(known) << std::endl;
+    std::cout << "[ counts   ] shapes whose change count was raised: " << gCountTally.Raised
+              << ", of them left as they were: " << gCountTally.RaisedUnchanged << std::endl;
 }

@@ -352,6 +352,8 @@ protected:
         const std::vector<std::string> failures =
             runGestures(aGestures, aScenarios, [tool](TToolKind t) { return t == tool; });
         EXPECT_TRUE(failures.empty()) << failures.size() << " gestures broke the property:" << joined(failures);
+        std::cout << "[ counts   ] shapes whose change count was raised: " << gCountTally.Raised
+                  << ", of them left as they were: " << gCountTally.RaisedUnchanged << std::endl;
     }
 };
 

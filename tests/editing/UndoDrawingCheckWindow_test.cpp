@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "CrafterWindowDrawing.h"
+#include "UndoPropertyFixture.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,8 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
         return found.empty() ? nullptr : found[std::size_t(pick(int(found.size())))];
     };
     int edits = 0, incremental = 0;
+    // Every state a shape shows along the session, by its change count.
+    undoproperty::TCountedStates states;
     for (int step = 0; step < 60; ++step) {
         int status = 0;
         std::string what;
@@ -209,6 +212,10 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             w.routeMcpRequest("POST", "/shapes/bezier", body, status);
         }
         ASSERT_EQ(status, 200) << what;
+        const std::string counts = states.check(*w.project.PathList, "step " + std::to_string(step) + ": " + what);
+        ASSERT_TRUE(counts.empty()) << counts << " (seed 9)";
+        ASSERT_TRUE(takeUnraisedShapeChanges().empty())
+            << "step " << step << ": " << what << ": the undo step found a change without a raised count (seed 9)";
         expectFreshCheck(w, "step " + std::to_string(step) + ": " + what);
         if (HasFailure()) return;
         if (what != "undo" && what != "redo") {

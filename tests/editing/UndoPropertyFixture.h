@@ -29,11 +29,14 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace undoproperty {
@@ -291,6 +294,68 @@ inline std::string firstDifference(const std::string& a, const std::string& b) {
            b.substr(from, 160) + "...";
 }
 
+// ---- Change counts ----------------------------------------------------------------
+
+// Every state of a shape seen during one check, by its change count: a shape
+// that shows a count seen before must still be that state (sameAs over every
+// field a copy keeps), or a change did not raise its count.
+class TCountedStates {
+public:
+    // Empty when every shape of the list keeps the state its count names;
+    // else the first that does not. Then the list's states are learnt.
+    std::string check(const TShapeList& aList, const std::string& aWhen) {
+        std::string failure;
+        for (const TKV_Path* s : aList) {
+            const auto it = FStates.find(s->changeCount());
+            if (it == FStates.end()) {
+                FStates.emplace(s->changeCount(), s->createCopy());
+            } else if (failure.empty() && !s->sameAs(*it->second, TShapeFields::Copy)) {
+                failure = aWhen + ": shape " + std::to_string(s->FID) + " (" + s->FShapeType.toStdString() +
+                          ") changed without raising its change count, " +
+                          firstRecordDifference(*it->second, *s);
+            }
+        }
+        return failure;
+    }
+
+    // The counts and copies of the shapes as they are now, to tell afterwards
+    // which were raised and which of those really changed.
+    void remember(const TShapeList& aList) {
+        FBefore.clear();
+        for (const TKV_Path* s : aList) FBefore[s] = {s->changeCount(), s->createCopy()};
+    }
+    // Shapes still in the list whose count was raised since remember, and of
+    // those the ones equal to what they were (a raise without a change).
+    void tally(const TShapeList& aList, long& aRaised, long& aRaisedUnchanged) const {
+        for (const TKV_Path* s : aList) {
+            const auto it = FBefore.find(s);
+            if (it == FBefore.end() || it->second.first == s->changeCount()) continue;
+            ++aRaised;
+            if (s->sameAs(*it->second.second, TShapeFields::Copy)) ++aRaisedUnchanged;
+        }
+    }
+
+private:
+    static std::string firstRecordDifference(const TKV_Path& aWas, const TKV_Path& aIs) {
+        const std::string was = jsonio::write(aWas.toJson()), is = jsonio::write(aIs.toJson());
+        if (was == is) return "in a field the record does not write (selection, click point, symmetry flag, ...)";
+        std::size_t i = 0;
+        while (i < was.size() && i < is.size() && was[i] == is[i]) ++i;
+        const std::size_t from = i > 40 ? i - 40 : 0;
+        return "record was ..." + was.substr(from, 100) + "... is ..." + is.substr(from, 100) + "...";
+    }
+    std::unordered_map<std::uint64_t, std::unique_ptr<TKV_Path>> FStates;
+    std::unordered_map<const TKV_Path*, std::pair<std::uint64_t, std::unique_ptr<TKV_Path>>> FBefore;
+};
+
+// Over every check of the run: shapes whose count a command raised, and of
+// those the ones it left as they were.
+struct TCountTally {
+    long Raised = 0;
+    long RaisedUnchanged = 0;
+};
+inline TCountTally gCountTally;
+
 enum class TKind { Edit, ReplacesDocument, BackdropsOnly };
 
 // The project text without its trace pictures.
@@ -302,14 +367,32 @@ inline std::string withoutBackdrops(const std::string& aText) {
 }
 
 // Runs the command once on the document as it stands and checks the
-// property; empty when it holds, else what went wrong.
+// property; empty when it holds, else what went wrong. The command, its undo
+// and its redo also keep the change counts: a shape they change has its
+// count raised (checked against copies of every state seen, and by the undo
+// step itself, which then compares the shapes it trusts by count as well).
 inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()>& aCommand, TKind aKind) {
     TfrmKorv& w = *a.W;
+    gCheckShapeChangeCounts = true;
+    takeUnraisedShapeChanges();
+    TCountedStates states;
+    std::string counts = states.check(*w.project.PathList, "before");
+    states.remember(*w.project.PathList);
+    auto countsHold = [&](const std::string& aWhen) {
+        if (counts.empty()) counts = states.check(*w.project.PathList, aWhen);
+        if (counts.empty())
+            for (int id : takeUnraisedShapeChanges())
+                counts = aWhen + ": the undo step found shape " + std::to_string(id) +
+                         " changed without a raised change count";
+        return counts;
+    };
     const std::string before = projectText(w);
     const int depth = w.editing.FUndoHistory.undoDepth();
     w.project.PathList->FIsChanged = false;
     a.run(aCommand);
     w.flushPendingSnapshots();
+    states.tally(*w.project.PathList, gCountTally.Raised, gCountTally.RaisedUnchanged);
+    if (!countsHold("after the command").empty()) return counts;
     const std::string after = projectText(w);
     const int steps = w.editing.FUndoHistory.undoDepth() - depth;
     if (aKind == TKind::ReplacesDocument) {
@@ -336,10 +419,12 @@ inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()
     QAction* undo = w.action(QStringLiteral("actUndo"));
     if (!undo->isEnabled()) return "took a step but left Undo disabled";
     undo->trigger();
+    if (!countsHold("after undo").empty()) return counts;
     const std::string undone = projectText(w);
     if (undone != before) return "undo did not give back the project text, " + firstDifference(before, undone);
     QAction* redo = w.action(QStringLiteral("actRedo"));
     redo->trigger();
+    if (!countsHold("after redo").empty()) return counts;
     const std::string redone = projectText(w);
     if (redone != after) return "redo did not give back the command's result, " + firstDifference(after, redone);
     return {};

@@ -1005,3 +1005,77 @@ TEST(UndoSharing, ALargeDrawingIsSteppedAndRestoredExactlyInRanges) {
     }
     steps.undoAndRedoAll();
 }
+
+namespace {
+// The records a save would write of every shape, in order (selection aside).
+std::string recordsOf(const TShapeList& doc) {
+    std::string text;
+    for (const TKV_Path* s : doc) text += jsonio::write(s->toJson()) + "\n";
+    return text;
+}
+} // namespace
+
+// The undo step trusts a shape that kept the change count of its stored copy.
+// With the check on (as in every test), a change that did not raise the count
+// is still found: noted, and copied into the step, so undo loses nothing.
+TEST(UndoSnapshot, AChangeWithoutARaisedCountIsFoundByTheCheckAndKept) {
+    Drawing d;
+    TKV_Path* a = d.addLine({0, 0}, {10, 0});
+    TKV_Path* b = d.addLine({0, 5}, {10, 5});
+    TUndoHistory history;
+    history.saveSnapshot(d.doc, d.list, kNow);
+    takeUnraisedShapeChanges();
+    // A write past setField and the builders: the count stays.
+    const std::uint64_t count = b->changeCount();
+    b->FName = QStringLiteral("written directly");
+    ASSERT_EQ(b->changeCount(), count);
+    a->setField(a->FName, QStringLiteral("through setField"));
+    history.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_EQ(takeUnraisedShapeChanges(), std::vector<int>{b->FID});
+    const TSnapshotShapes& step = *history.FUndoList.back().Shapes;
+    EXPECT_EQ(step.items(0)->FName, QStringLiteral("through setField"));
+    EXPECT_EQ(step.items(1)->FName, QStringLiteral("written directly"));
+    // Both steps hold what they saw: undo gives back the names before.
+    ASSERT_TRUE(history.undo(d.doc, d.list));
+    EXPECT_TRUE(d.doc.items(0)->FName.isEmpty());
+    EXPECT_TRUE(d.doc.items(1)->FName.isEmpty());
+    // The next step trusts the counts again: nothing more is found.
+    ASSERT_TRUE(history.redo(d.doc, d.list));
+    history.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_TRUE(takeUnraisedShapeChanges().empty());
+}
+
+// Over a random session of edits through the shape's own members and
+// setField, every step taken by counts equals a step taken by comparing every
+// shape (the check finds nothing), and undo walks back through each state.
+TEST(UndoSnapshot, StepsTakenByCountsEqualStepsTakenByComparingEveryShape) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        Drawing d;
+        for (int i = 0; i < 30; ++i) d.addLine({float(i), 0}, {float(i), 10});
+        TUndoHistory history;
+        history.saveSnapshot(d.doc, d.list, kNow);
+        takeUnraisedShapeChanges();
+        std::vector<std::string> states{recordsOf(d.doc)};
+        for (int step = 0; step < 40; ++step) {
+            TKV_Path* s = d.doc.items(pick(d.doc.count()));
+            switch (pick(6)) {
+            case 0: s->drawLinePath(s->FStartPt, s->FEndPt + TPointF(0.5f, 0.0f)); break;
+            case 1: s->setField(s->FLayerID, pick(2)); break;
+            case 2: s->SetSelected(pick(2) == 0); break;
+            case 3: s->setField(s->FColor, TAlphaColor(0xFF000000u | std::uint32_t(pick(3)))); break;
+            case 4: s->reversePath(); break;
+            default: s->setField(s->FGroupID, pick(3)); break;
+            }
+            history.saveSnapshot(d.doc, d.list, kNow);
+            ASSERT_TRUE(takeUnraisedShapeChanges().empty()) << "seed " << seed << ", step " << step;
+            states.push_back(recordsOf(d.doc));
+        }
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_EQ(recordsOf(d.doc), states[i]) << "seed " << seed << ", state " << i;
+            if (!history.canUndo()) break;
+            history.undo(d.doc, d.list);
+        }
+    }
+}

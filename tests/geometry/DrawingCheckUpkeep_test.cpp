@@ -154,9 +154,9 @@ int editAtRandomAgainstFullChecks(CrafterDrawing& d, TUndoHistory& history, TLin
                 } else if (s.FShapeType == ShapeTypes::Bezier) {
                     s.drawLinePath(s.FStartPt, s.FEndPt);
                 } else if (s.FShapeType == ShapeTypes::Line) {
-                    s.FIsFreeAngle = !s.FIsFreeAngle;
+                    s.setField(s.FIsFreeAngle, !s.FIsFreeAngle);
                 } else {
-                    s.FIsDimensionLine = !s.FIsDimensionLine;
+                    s.setField(s.FIsDimensionLine, !s.FIsDimensionLine);
                 }
             });
             break;
@@ -164,7 +164,7 @@ int editAtRandomAgainstFullChecks(CrafterDrawing& d, TUndoHistory& history, TLin
         case 7:
             what = "change layer";
             d.change(d.any(), [&](TKV_Path& s) {
-                s.FLayerID = d.pick(3) == 0 ? 0 : (d.pick(2) ? d.LayerB : d.LayerC);
+                s.setField(s.FLayerID, d.pick(3) == 0 ? 0 : (d.pick(2) ? d.LayerB : d.LayerC));
             });
             break;
         case 8:
@@ -358,7 +358,7 @@ TEST(DrawingCheckUpkeep, CopiesOfShapesStayExactAndReCheckTwoShapes) {
             what = "copy";
             TKV_Path* from = heaped[std::size_t(d.pick(int(heaped.size())))];
             auto copy = from->createCopy();
-            copy->FID = d.Doc.getNextID();
+            copy->updateId(d.Doc.getNextID());
             TKV_Path* raw = copy.get();
             d.Doc.add(std::move(copy), 0);
             calcIntersectionsOfPath(d.Doc, d.Intersections, *raw);

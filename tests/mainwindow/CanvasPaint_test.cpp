@@ -209,7 +209,7 @@ TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
     w.canvas.FShowGrid = false;
     TKV_Path* line = addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
-    leather->FCatalogGUID = newGUID();
+    leather->setField(leather->FCatalogGUID, newGUID());
     addHole(w, {15, 20});
     w.canvas.FHideStrokeLines = true;
     // Below the banner that says the lines are hidden.
@@ -227,7 +227,7 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     w.canvas.FShowGrid = false;
     addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
-    leather->FCatalogGUID = newGUID();
+    leather->setField(leather->FCatalogGUID, newGUID());
     TKV_Path* hole = addHole(w, {15, 20});
     w.newShapeStyle.FPalletList[10]->FIsVisible = false;
     w.newShapeStyle.FPalletList[kPalletStitchingHole]->FIsVisible = false;
@@ -246,7 +246,7 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     EXPECT_TRUE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
     // A hidden layer hides everything on it.
     const int layer = w.project.PathList->addLayer(-1, QString(), true);
-    hole->FLayerID = layer;
+    hole->setField(hole->FLayerID, layer);
     w.project.PathList->SetlayerVisible(layer, false);
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
 }
@@ -277,8 +277,9 @@ TEST(CanvasPaint, DimensionShapesFollowTheirSwitch) {
     TfrmKorv w;
     w.canvas.FShowGrid = false;
     TKV_Path* dim = addLine(w, 10, {5, 10}, {35, 10});
-    dim->FIsDimensionLine = true;
-    dim->FShowArrowSt = dim->FShowArrowEd = true;
+    dim->setField(dim->FIsDimensionLine, true);
+    dim->setField(dim->FShowArrowSt, true);
+    dim->setField(dim->FShowArrowEd, true);
     dim->FArrowLen = 2.0f;
     EXPECT_GT(at(paintWindow(w), w, {20, 10}).red(), 150);
     w.action(QStringLiteral("actShowHideDimensionLines"))->trigger();
@@ -295,8 +296,8 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     TemporaryHome home;
     TfrmKorv w;
     TKV_Path* line = addLine(w, 0, {0, 0}, {10, 0});
-    line->FColor = 0xFF123456u;  // entry 0 wins over the stored colour
-    line->FThickness = 1.5f;
+    line->setField(line->FColor, 0xFF123456u);  // entry 0 wins over the stored colour
+    line->setField(line->FThickness, 1.5f);
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
     painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
@@ -312,12 +313,12 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     EXPECT_EQ(painter.FStroke.FillColor, 0xFF00FFFFu);
     // An index beyond the palette: the shape's own colour.
     line->SetSelected(false);
-    line->FPalletIndex = 99;
+    line->setField(line->FPalletIndex, 99);
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF123456u);
     // On paper: black unless in colour, thickness times the line factor,
     // nothing at all for a not-for-print style.
-    line->FPalletIndex = 0;
+    line->setField(line->FPalletIndex, 0);
     state.IsPrinting = true;
     state.PrintLineFactor = 2.0f;
     painter.applyShapeStrokeStyle(*line);
@@ -326,7 +327,7 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     state.PrintInColor = true;
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
-    line->FColor = 0xFF00FFFFu;
+    line->setField(line->FColor, 0xFF00FFFFu);
     w.newShapeStyle.FPalletList[0]->FIgnoreInPrinting = true;
     painter.applyShapeStrokeStyle(*line);
     EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 0.0f);
@@ -341,7 +342,7 @@ TEST(CanvasStyle, ShapesOfOtherLayersAtHalfStrength) {
     TfrmKorv w;
     TKV_Path* line = addLine(w, 0, {0, 0}, {10, 0});
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
-    line->FLayerID = 3;
+    line->setField(line->FLayerID, 3);
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 0.5f);
     w.ui.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
@@ -396,7 +397,10 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     // Every other hole drawn at another scale-independent opacity key: its own
     // layer, so each hole is a batch of its own.
-    for (int i = 1; i < 6; i += 2) w.project.PathList->items(i)->FLayerID = 7;
+    for (int i = 1; i < 6; i += 2) {
+        TKV_Path* s = w.project.PathList->items(i);
+        s->setField(s->FLayerID, 7);
+    }
     w.project.PathList->addLayer(7, QStringLiteral("other"), true);
     w.editing.FActiveLayer = 0;
     w.ui.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
@@ -439,7 +443,7 @@ TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOne
     const TPointF c = w.canvas.view().realToScreen(ringed->FCenter);
     const double R = std::max(5.0, ringed->FHeight * 0.5 * 20.0 + 3.0);
     EXPECT_GT(QColor(pattern.pixel(int(c.X + R), int(c.Y))).lightness(), 100);
-    ringed->FNextStitchID = plain->FID;
+    ringed->setField(ringed->FNextStitchID, plain->FID);
     const QImage linked = paintWindow(w);
     EXPECT_LT(QColor(linked.pixel(int(c.X + R), int(c.Y))).lightness(), 30);
 }
@@ -498,7 +502,7 @@ TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     const QImage kept = paintWindow(w);
     EXPECT_GT(at(kept, w, {20, 7}).red(), 150);
     // Recoloured and rebuilt lower down: the old picture must not show.
-    a->FPalletIndex = 1;  // green
+    a->setField(a->FPalletIndex, 1);  // green
     a->drawArcPath({20, 22}, {5, 5}, {15, 22}, {25, 22}, 180.0f);
     const QImage image = paintWindow(w);
     EXPECT_LT(at(image, w, {20, 7}).red(), 50);
@@ -613,7 +617,12 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
              l.drawLinePath(l.FStartPt + TPointF(0.0f, 0.01f), l.FEndPt + TPointF(0.0f, 0.01f));
          },
          true},
-        {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }, true},
+        {"a shape restyled",
+         [&](TfrmKorv& w) {
+             TKV_Path& arc = shape(w, ShapeTypes::Arc);
+             arc.setField(arc.FPalletIndex, 10);
+         },
+         true},
         {"a palette colour changed",
          [](TfrmKorv& w) {
              w.newShapeStyle.FPalletList[0]->FColor_BlackMode = w.newShapeStyle.FPalletList[0]->FColor_WhiteMode =
@@ -626,8 +635,10 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         {"a shape deleted", [](TfrmKorv& w) { w.project.PathList->deleteAt(0); }, true},
         {"a group selected",
          [&](TfrmKorv& w) {
-             shape(w, ShapeTypes::Line, 1).FGroupID = 7;
-             shape(w, ShapeTypes::Arc).FGroupID = 7;
+             TKV_Path& line = shape(w, ShapeTypes::Line, 1);
+             line.setField(line.FGroupID, 7);
+             TKV_Path& arc = shape(w, ShapeTypes::Arc);
+             arc.setField(arc.FGroupID, 7);
              shape(w, ShapeTypes::Arc).SetSelected(true);
          },
          true},
@@ -715,7 +726,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
         case 4: {
             TKV_Path& s = pick();
             what = "restyled " + s.FShapeType.toStdString();
-            s.FPalletIndex = int(random() % 8);
+            s.setField(s.FPalletIndex, int(random() % 8));
             break;
         }
         default: {
@@ -831,7 +842,7 @@ namespace {
 TKV_Path* addDot(TfrmKorv& w, int palette, TPointF at) {
     auto d = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, palette);
     d->drawDotPath(at, 0.45f);
-    d->FShapeType = ShapeTypes::Dot;
+    d->setField(d->FShapeType, ShapeTypes::Dot);
     TKV_Path* dot = d.get();
     w.project.PathList->add(std::move(d), 0);
     return dot;
@@ -865,7 +876,10 @@ TCoveredDotScene coverADot(TfrmKorv& w, int farStyle, TPointF far, TPointF last)
     TCoveredDotScene scene;
     addDot(w, 2, kCoveredDot);
     scene.Far = addDot(w, farStyle, far);
-    addLine(w, 1, {10.0f, 10.2f}, {20.0f, 19.8f})->FThickness = 6.0f;
+    {
+        TKV_Path* thick = addLine(w, 1, {10.0f, 10.2f}, {20.0f, 19.8f});
+        thick->setField(thick->FThickness, 6.0f);
+    }
     scene.Last = addDot(w, 2, last);
     return scene;
 }
@@ -914,14 +928,14 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
          [](TfrmKorv& w, TKV_Path& far) { w.project.PathList->deleteAt(w.project.PathList->indexOf(&far)); }, false},
         {"the dot of another look restyled like the others", true,
          [](TfrmKorv& w, TKV_Path& far) {
-             far.FPalletIndex = 2;
-             far.FThickness = w.newShapeStyle.FPalletList[2]->FThickness;
+             far.setField(far.FPalletIndex, 2);
+             far.setField(far.FThickness, w.newShapeStyle.FPalletList[2]->FThickness);
          },
          false},
         {"the dot of another look moved out of view", true,
          [](TfrmKorv&, TKV_Path& far) { moveShapeBy(far, {500.0f, 0.0f}, false); }, false},
         {"a dot of the same look selected", false, [](TfrmKorv&, TKV_Path& far) { far.SetSelected(true); }, true},
-        {"a dot of the same look restyled", false, [](TfrmKorv&, TKV_Path& far) { far.FPalletIndex = 10; }, true},
+        {"a dot of the same look restyled", false, [](TfrmKorv&, TKV_Path& far) { far.setField(far.FPalletIndex, 10); }, true},
     };
     for (const Case& c : cases) {
         TemporaryHome home;
@@ -981,7 +995,7 @@ TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
     for (int style : {3, 4, 5, 6, 8}) {
         for (const auto& [a, b] : lines) {
             TKV_Path* l = addLine(w, style, a + TPointF(0.7f * float(n), 0.3f * float(n)), b);
-            if (n % 3 == 1) l->FThickness = 3.0f;
+            if (n % 3 == 1) l->setField(l->FThickness, 3.0f);
             ++n;
         }
     }
@@ -1031,7 +1045,7 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
     const int style = styles[random() % std::size(styles)];
     auto shape = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, style);
     const float thicknesses[] = {0.0f, 0.0f, 0.3f, 3.0f, 6.0f};
-    if (const float t = thicknesses[random() % std::size(thicknesses)]; t > 0.0f) shape->FThickness = t;
+    if (const float t = thicknesses[random() % std::size(thicknesses)]; t > 0.0f) shape->setField(shape->FThickness, t);
     switch (random() % 9) {
     case 0:
     case 1:
@@ -1055,10 +1069,10 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
         shape->drawBezierPath(point(), point(), point(), point());
         break;
     case 6: {
-        shape->FStartPt = point();
+        shape->setField(shape->FStartPt, point());
         shape->drawTextPath(QStringLiteral("Korvel %1").arg(random() % 100), shape->FStartPt, coordinate(3, 9),
                             coordinate(-40, 40), QStringLiteral("Liberation Sans"), 0.0f, 1.0f);
-        shape->FTextFill = random() % 2 == 0;
+        shape->setField(shape->FTextFill, random() % 2 == 0);
         break;
     }
     case 7: {
@@ -1120,13 +1134,13 @@ void editAtRandomAgainstPlainFrames(int shapes, int steps) {
             TKV_Path& s = pick();
             what = "restyled " + s.FShapeType.toStdString();
             const int styles[] = {0, 2, 3, 4, 6, 8, 10};
-            s.FPalletIndex = styles[random() % std::size(styles)];
+            s.setField(s.FPalletIndex, styles[random() % std::size(styles)]);
             break;
         }
         case 6: {
             TKV_Path& s = pick();
             what = "thickness of " + s.FShapeType.toStdString() + " changed";
-            s.FThickness = coordinate(0.2f, 7.0f);
+            s.setField(s.FThickness, coordinate(0.2f, 7.0f));
             break;
         }
         case 7:
@@ -1187,7 +1201,7 @@ TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
     for (int i = 0; i < 6; ++i) {
         // Thick arcs about points of the line, crossing it twice.
         auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, i % 3);
-        arc->FThickness = 6.0f;
+        arc->setField(arc->FThickness, 6.0f);
         const TPointF c(10.0f + 10.0f * float(i), 7.5f + 7.5f * float(i));
         const float r = 6.0f;
         arc->drawArcPath(c, {r, r}, c + TPointF(r, 0.0f), c + TPointF(0.0f, -r), 270.0f);
@@ -1197,7 +1211,7 @@ TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
     w.canvas.FOffset = {0.0f, 0.0f};
     auto sloped = [&](TPointF a, TPointF b) {
         auto line = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 0);
-        line->FThickness = 8.0f;
+        line->setField(line->FThickness, 8.0f);
         line->drawLinePath(a, b);
         w.project.PathList->add(std::move(line), 0);
     };
