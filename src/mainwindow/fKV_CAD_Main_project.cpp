@@ -391,6 +391,9 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
         showProjectError(interfaceSettings.format(QStringLiteral("ProjectIdsRenumbered"),
             {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
+    // Texts past what one opening outlines keep their text without letters: said once.
+    if (r.TextOutlinesLeftOut > 0)
+        showProjectError(interfaceSettings.format(QStringLiteral("TextOutlinesLeftOut"), {r.TextOutlinesLeftOut}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
     project.FProtectedProjectFile.clear();
