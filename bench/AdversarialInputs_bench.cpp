@@ -3,18 +3,22 @@
 // kind, trims of shapes crossed tens of thousands of times or carrying rows
 // of holes, the first paint of long zigzag outlines filled with leather, and
 // packed pictures and parts archives whose entries inflate to hundreds of
-// megabytes. Each must be done, or refused with its cause, within 2 s and
-// 500 MiB. For the peak memory of one case run it alone:
+// megabytes; and the whole program's Load command with its first paint. Each
+// must be done, or refused with its cause, within 2 s and 500 MiB. For the
+// peak memory of one case run it alone:
 //   /usr/bin/time -v build/bench/korvel_bench --benchmark_filter='BM_SvgRefusal/3$'
 #include "../tests/common/AdversarialSvg.h"
 #include "../tests/common/HeapedDrawings.h"
+#include "BenchApp.h"
 
 #include "catalog/uLeatherFill.h"
 #include "catalog/uPartsRepository.h"
 #include "geometry/uGeometryToolContext.h"
 #include "geometry/uIntersectionGrowth.h"
 #include "geometry/uTrimTool.h"
+#include "mainwindow/fKV_CAD_Main.h"
 #include "io/UKV_Backdrop.h"
+#include "io/uProjectFile.h"
 #include "io/uSVGImport.h"
 #include "model/UPrickingIrons.h"
 #include "platform/ZipBase64.h"
@@ -28,10 +32,34 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
+
+// The peak of resident memory (MiB) from start() on: what the case's run
+// held at most, its input included, not what making the input took.
+struct PeakMemory {
+    void start() {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
+    static double peakMiB() {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        while (status >> word)
+            if (word == "VmHWM:") {
+                double kib = 0;
+                status >> kib;
+                return kib / 1024.0;
+            }
+        return 0.0;
+    }
+};
 
 // ---- SVG files the import refuses (or takes) ------------------------------------------------
 
@@ -51,6 +79,8 @@ void BM_SvgRefusal(benchmark::State& state) {
     };
     TSVGImportStatus status = TSVGImportStatus::Failed;
     int added = 0;
+    PeakMemory peak;
+    peak.start();
     for (auto _ : state) {
         TShapeList doc(nullptr, QStringLiteral("en"));
         TIntersections intersections;
@@ -65,6 +95,7 @@ void BM_SvgRefusal(benchmark::State& state) {
     state.counters["MB"] = double(text.size()) / 1e6;
     state.counters["refused"] = status == TSVGImportStatus::Refused ? 1 : 0;
     state.counters["added"] = added;
+    state.counters["peak_MiB"] = PeakMemory::peakMiB();
 }
 BENCHMARK(BM_SvgRefusal)
     ->DenseRange(0, int(std::size(adversarial_svg::kSvgKinds)) - 1)
@@ -162,7 +193,10 @@ void BM_TrimAdversarial(benchmark::State& state) {
     growTrim(t, int(state.range(0)));
     const int records = t.list.count();
     bool result = false;
+    PeakMemory peak;
+    peak.start();
     for (auto _ : state) result = trimAtPoint(t.ctx, t.click).Result;
+    state.counters["peak_MiB"] = PeakMemory::peakMiB();
     state.SetLabel(t.name);
     state.counters["records"] = records;
     state.counters["trimmed"] = result ? 1 : 0;
@@ -214,6 +248,8 @@ void BM_PaintZigzagLeather(benchmark::State& state) {
         fillShapeWithLeather(cp, p, shape, outline, context);
     };
     QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    PeakMemory peak;
+    peak.start();
     for (auto _ : state) {
         canvas.fill(Qt::white);
         QPainter p(&canvas);
@@ -222,6 +258,7 @@ void BM_PaintZigzagLeather(benchmark::State& state) {
         benchmark::DoNotOptimize(canvas.constBits());
     }
     state.counters["points"] = double(paths) * teeth;
+    state.counters["peak_MiB"] = PeakMemory::peakMiB();
 }
 BENCHMARK(BM_PaintZigzagLeather)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -238,18 +275,22 @@ QByteArray pngOf(int w, int h) {
 }
 
 void BM_BackdropEntry(benchmark::State& state) {
-    const QByteArray nearLimit(int(TBackdrop::kMaxPictureBytes - 1024 * 1024), '\0');
-    QByteArray entry;
     const char* name = "";
-    switch (state.range(0)) {
-    case 0: entry = nearLimit; name = "255 MiB of zeros"; break;
-    case 1: entry = pngOf(64, 64) + nearLimit; name = "a small PNG and 255 MiB of zeros"; break;
-    case 2: entry = pngOf(8000, 8000); name = "a PNG of 64 megapixels"; break;
-    default: entry = QByteArray(int(TBackdrop::kMaxPictureBytes - 1024 * 1024), 'x'); name = "255 MiB of text"; break;
+    QString packed;
+    {
+        const QByteArray nearLimit(int(TBackdrop::kMaxPictureBytes - 1024 * 1024), '\0');
+        QByteArray entry;
+        switch (state.range(0)) {
+        case 0: entry = nearLimit; name = "255 MiB of zeros"; break;
+        case 1: entry = pngOf(64, 64) + nearLimit; name = "a small PNG and 255 MiB of zeros"; break;
+        case 2: entry = pngOf(8000, 8000); name = "a PNG of 64 megapixels"; break;
+        default: entry = QByteArray(int(TBackdrop::kMaxPictureBytes - 1024 * 1024), 'x'); name = "255 MiB of text"; break;
+        }
+        packed = zipbase64::toBase64Mime(zipbase64::zipOneEntry("trace_image.bmp", entry));
     }
-    const QString packed = zipbase64::toBase64Mime(zipbase64::zipOneEntry("trace_image.bmp", entry));
-    entry.clear();
     bool refused = false;
+    PeakMemory peak;
+    peak.start();
     for (auto _ : state) {
         TBackdrop b;
         b.FBase64ZippedBitmap = packed;
@@ -262,25 +303,31 @@ void BM_BackdropEntry(benchmark::State& state) {
     state.SetLabel(name);
     state.counters["MB"] = double(packed.size()) / 1e6;
     state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MiB"] = PeakMemory::peakMiB();
 }
 BENCHMARK(BM_BackdropEntry)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RepositoryArchive(benchmark::State& state) {
     QTemporaryDir dir;
-    std::vector<zipbase64::TZipEntryToWrite> entries{{"repository/", {}, true}};
     const char* name = "";
-    if (state.range(0) == 0) {
-        entries.push_back({"repository/{6F1C2A40-0D1B-4C5E-9E77-2B3C4D5E6F70}.kvcr",
-                           QByteArray(int(zipbase64::kDefaultEntrySizeLimit - 1024 * 1024), ' '), false});
-        name = "one part of 255 MiB";
-    } else {
-        for (int i = 0; i < 20; ++i)
-            entries.push_back({QStringLiteral("repository/part%1.kvcr").arg(i), QByteArray(60 * 1024 * 1024, ' '), false});
-        name = "twenty parts of 60 MiB";
+    QString packed;
+    {
+        std::vector<zipbase64::TZipEntryToWrite> entries{{"repository/", {}, true}};
+        if (state.range(0) == 0) {
+            entries.push_back({"repository/{6F1C2A40-0D1B-4C5E-9E77-2B3C4D5E6F70}.kvcr",
+                               QByteArray(int(zipbase64::kDefaultEntrySizeLimit - 1024 * 1024), ' '), false});
+            name = "one part of 255 MiB";
+        } else {
+            // One buffer shared by every entry.
+            const QByteArray part(60 * 1024 * 1024, ' ');
+            for (int i = 0; i < 20; ++i) entries.push_back({QStringLiteral("repository/part%1.kvcr").arg(i), part, false});
+            name = "twenty parts of 60 MiB";
+        }
+        packed = zipbase64::toBase64Mime(zipbase64::zipEntries(entries, 9));
     }
-    const QString packed = zipbase64::toBase64Mime(zipbase64::zipEntries(entries, 9));
-    entries.clear();
     bool refused = false;
+    PeakMemory peak;
+    peak.start();
     for (auto _ : state) {
         TPartsRepositoryStore store(QDir(dir.path()).filePath(QStringLiteral("repository")));
         refused = !store.extractRepositoryArchive(packed, dir.path());
@@ -288,7 +335,77 @@ void BM_RepositoryArchive(benchmark::State& state) {
     state.SetLabel(name);
     state.counters["MB"] = double(packed.size()) / 1e6;
     state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MiB"] = PeakMemory::peakMiB();
 }
 BENCHMARK(BM_RepositoryArchive)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The whole program: the window's Load command and its first paint ----------------------------
+
+// 40 closed zigzag free paths of 3,000 teeth, 3 m long, filled with a leather
+// the catalog does not hold (its fill colour then), as the file of the review.
+void writeZigzagProject(const QString& file, int teeth) {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    const TGUID leather = newGUID();
+    for (int p = 0; p < 40; ++p) {
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 2.0f, TStrokeDash::Solid, doc.getNextID());
+        const float y = 220.0f * float(p);
+        s->FData.moveTo({0, y});
+        for (int k = 1; k <= teeth; ++k) s->FData.lineTo({float(k), y + (k % 2 ? 200.0f : 0.0f)});
+        s->FData.closePath();
+        s->FCatalogGUID = leather;
+        s->resetBoundary();
+        doc.add(std::move(s), 0);
+    }
+    TBackdropList none;
+    saveProjectFile(file, doc, none);
+}
+
+struct OpenWindow {
+    QTemporaryDir home;
+    std::unique_ptr<TfrmKorv> window;
+    QStringList messages;
+    OpenWindow() {
+        qputenv("HOME", home.path().toLocal8Bit());
+        window = std::make_unique<TfrmKorv>();
+        window->resize(1600, 1000);
+        window->show();
+        window->FProjectDialogs.ShowError = [this](const QString& text) { messages << text; };
+        for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    }
+};
+
+// Case 0: the zigzags; 1..8: the heaped drawings of HeapedDrawings.h.
+void BM_OpenAndPaint_Window(benchmark::State& state) {
+    OpenWindow& w = bench_support::untilAppQuits<OpenWindow>();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("adversarial.kvc"));
+    const int index = int(state.range(0));
+    if (index == 0) {
+        writeZigzagProject(file, 3000);
+        state.SetLabel("40 zigzags of 3,000 teeth, filled");
+    } else {
+        const heaped::TDrawingSpec& spec = heaped::kHeapedDrawings[std::size_t(index - 1)];
+        TShapeList doc(nullptr, QStringLiteral("en"));
+        heaped::grow(doc, spec.Kind, spec.Count);
+        TBackdropList none;
+        saveProjectFile(file, doc, none);
+        state.SetLabel(spec.Name);
+    }
+    QImage canvas(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    PeakMemory peak;
+    peak.start();
+    for (auto _ : state) {
+        w.window->loadProject(file);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        w.window->pboxPaint(p);
+        p.end();
+    }
+    state.counters["MB"] = double(QFile(file).size()) / 1e6;
+    state.counters["shapes"] = w.window->project.PathList->count();
+    state.counters["messages"] = w.messages.size();
+    state.counters["peak_MiB"] = PeakMemory::peakMiB();
+}
+BENCHMARK(BM_OpenAndPaint_Window)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

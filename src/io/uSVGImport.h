@@ -119,7 +119,7 @@ inline constexpr std::size_t kMaxSvgImportTextCharacters = 5000;
 // The elements a file may have read, each "use" of one counting again: a
 // 5 MB file holds a few hundred thousand; uses of uses can ask for more than
 // there are atoms, without making a single shape past the nesting limit.
-inline constexpr std::size_t kMaxSvgImportVisits = 1000000;
+inline constexpr std::size_t kMaxSvgImportVisits = 500000;
 
 // ---- Numbers, lengths and transforms ------------------------------------------
 
