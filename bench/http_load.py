@@ -303,7 +303,9 @@ def check_reply(route, status, body):
 SHEETS = {"pattern": (1300, 800), "dense": (400, 300)}
 
 
-def run_load(total, clients, pause, seed=1, sheet=SHEETS["pattern"]):
+def run_load(total, clients, pause, seed=1, sheet=SHEETS["pattern"], processes=False):
+    if processes:
+        return run_load_in_processes(total, clients, pause, seed, sheet)
     budget = [total]
     lock = threading.Lock()
     results = {route: [] for route, _ in MIX}
@@ -371,6 +373,85 @@ def run_load(total, clients, pause, seed=1, sheet=SHEETS["pattern"]):
     return time.perf_counter() - start, results, errors, effects, reconnects[0]
 
 
+def client_process(index, pausing, budget, stop, pause, seed, sheet, out):
+    """One client of run_load_in_processes: the same requests, checks and
+    tallies as a thread of run_load, sent from a process of its own."""
+    rng = random.Random(seed * 1000 + (999 if pausing else index))
+    client = Client()
+    results = {route: [] for route, _ in MIX}
+    errors = []
+    effects = {"added": 0, "undone": 0}
+
+    def take():
+        with budget.get_lock():
+            if budget.value <= 0:
+                return False
+            budget.value -= 1
+            return True
+
+    while True:
+        if pausing and stop.wait(pause):
+            break
+        if not take():
+            break
+        route = rng.choices([r for r, _ in MIX], weights=[w for _, w in MIX])[0]
+        method, path = route.split(" ", 1)
+        body = None
+        if route == "POST /shapes/line":
+            x, y = rng.uniform(0, sheet[0]), rng.uniform(0, sheet[1])
+            body = json.dumps({"x1": x, "y1": y, "x2": x + rng.uniform(-30, 30), "y2": y + rng.uniform(-30, 30)})
+        start = time.perf_counter()
+        try:
+            status, reply = client.request(method, path, body)
+            elapsed = time.perf_counter() - start
+            effect = check_reply(route, status, reply)
+        except (OSError, http.client.HTTPException, ValueError) as e:
+            errors.append("%s: %s: %s" % (route, type(e).__name__, e))
+            client.close()
+            continue
+        results[route].append(elapsed)
+        if effect:
+            effects[effect] += 1
+    client.close()
+    out.put((results, errors, effects, client.reconnects))
+
+
+def run_load_in_processes(total, clients, pause, seed, sheet):
+    """run_load with each client in a process of its own, so that the clients'
+    own work (reading and checking shape lists of megabytes) runs in parallel,
+    as that of separate agents would, rather than in turn under one
+    interpreter's lock."""
+    import multiprocessing
+    ctx = multiprocessing.get_context("fork")
+    budget = ctx.Value("l", total)
+    stop = ctx.Event()
+    out = ctx.Queue()
+    start = time.perf_counter()
+    busy = [ctx.Process(target=client_process, args=(i, False, budget, stop, pause, seed, sheet, out))
+            for i in range(clients)]
+    slow = ctx.Process(target=client_process, args=(clients, True, budget, stop, pause, seed, sheet, out))
+    for p in busy + [slow]:
+        p.start()
+    gathered = [out.get() for _ in busy]
+    elapsed = time.perf_counter() - start
+    stop.set()
+    gathered.append(out.get())
+    for p in busy + [slow]:
+        p.join()
+    results = {route: [] for route, _ in MIX}
+    errors = []
+    effects = {"added": 0, "undone": 0}
+    reconnects = 0
+    for r, e, f, n in gathered:
+        for route in results:
+            results[route] += r[route]
+        errors += e
+        effects["added"] += f["added"]
+        effects["undone"] += f["undone"]
+        reconnects += n
+    return elapsed, results, errors, effects, reconnects
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--korvel", default=os.path.join(ROOT, "build", "src", "korvel"))
@@ -390,6 +471,10 @@ def main():
     parser.add_argument("--samples", type=int, default=20,
                         help="GET /doc and GET /paths requests timed one at a time in the first two parts")
     parser.add_argument("--xvfb", action="store_true", help="run under xvfb-run instead of offscreen")
+    parser.add_argument("--client-processes", action="store_true",
+                        help="each client in a process of its own (the threads of one interpreter take turns "
+                             "reading and checking the shape lists, which on a large drawing limits the load "
+                             "more than the program does)")
     args = parser.parse_args()
 
     if not os.access(args.korvel, os.X_OK):
@@ -441,10 +526,12 @@ def main():
         print("\nGET /paths (%d shapes, %.1f MB): median %s, 99th percentile %s"
               % (count, size / 1e6, ms(statistics.median(times)), ms(percentile(times, 99))))
 
-        print("\nload: %d requests from %d clients and one that pauses %.1f s between requests"
-              % (args.requests, args.clients, args.pause))
+        print("\nload: %d requests from %d clients and one that pauses %.1f s between requests%s"
+              % (args.requests, args.clients, args.pause,
+                 " (each client a process)" if args.client_processes else ""))
         elapsed, results, errors, effects, reconnects = run_load(args.requests, args.clients, args.pause,
-                                                                 sheet=SHEETS[args.drawing])
+                                                                 sheet=SHEETS[args.drawing],
+                                                                 processes=args.client_processes)
         answered = sum(len(v) for v in results.values())
         everything = [t for v in results.values() for t in v]
         for route, _ in MIX:

@@ -1,6 +1,7 @@
 // The route table, its matching rules, the root listing and the conventions
 // every route shares (number texts, JSON strings, the shape description).
 #include "controlapi/uKVMCPDispatcher.h"
+#include "controlapi/uKVMCPSnapshotReads.h"
 
 #include "platform/JsonTextWriter.h"
 #include "platform/NumberText.h"
@@ -157,8 +158,10 @@ TJson shapeToJson(TKV_Path& aShape) {
     j["selected"] = bool(aShape.FSelected);
     j["startPt"] = mcpPointToJson(aShape.FStartPt);
     j["endPt"] = mcpPointToJson(aShape.FEndPt);
-    j["center"] = mcpPointToJson(aShape.derivedCenter());
-    const TRectF box = aShape.getBoundary(false);
+    // Computed without the shape's own GetCenter, which moves an "OTHER"
+    // shape's end points: a read must not change the drawing.
+    j["center"] = mcpPointToJson(freshShapeCenter(aShape));
+    const TRectF box = freshShapeBoundary(aShape);
     TJson b = TJson::object();
     b["x"] = jsonio::floatNumber(box.Left);
     b["y"] = jsonio::floatNumber(box.Top);
@@ -197,6 +200,12 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape) {
 }
 
 void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::string_view aDataText) {
+    // As the reads from a stored step do: the shape is only read.
+    writeShapeEntry(aOut, aShape, aShape.FStartPt, aShape.FEndPt, freshShapeCenter(aShape), aDataText);
+}
+
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, const TKV_Path& aShape, TPointF aStart, TPointF aEnd,
+                     TPointF aCenter, std::string_view aDataText) {
     const auto point = [&](std::string_view key, TPointF p) {
         aOut.key(key).beginObject().key("x").single(p.X).key("y").single(p.Y).endObject();
     };
@@ -205,9 +214,9 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::strin
     aOut.key("shapeType").string(aShape.FShapeType.toStdString());
     aOut.key("paletteIdx").integer(int64_t(aShape.FPalletIndex) + 1);
     aOut.key("layerId").integer(aShape.FLayerID);
-    point("startPt", aShape.FStartPt);
-    point("endPt", aShape.FEndPt);
-    point("center", aShape.derivedCenter());
+    point("startPt", aStart);
+    point("endPt", aEnd);
+    point("center", aCenter);
     aOut.key("width").single(aShape.FWidth);
     aOut.key("height").single(aShape.FHeight);
     aOut.key("rotation").single(aShape.FRotation);

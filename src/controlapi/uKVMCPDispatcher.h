@@ -204,6 +204,11 @@ TJson shapeToJson(TKV_Path& aShape);
 void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape);
 // The same with the "data" member given as its text (outlineEntryText).
 void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::string_view aDataText);
+// The same with the end points and the centre given (FStartPt and FEndPt as
+// they were before derivedCenter, which may move them, and what it gave):
+// reads the shape and nothing else, so it serves a stored shape on any thread.
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, const TKV_Path& aShape, TPointF aStart, TPointF aEnd,
+                     TPointF aCenter, std::string_view aDataText);
 // The "data" member of a shape entry: the outline's points as JSON text.
 std::string outlineEntryText(const TPathData& aOutline);
 

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 
 std::shared_ptr<TKVMCPHandOver> TKVMCPHandOver::create(QObject* aContext) {
     return std::shared_ptr<TKVMCPHandOver>(new TKVMCPHandOver(aContext));
@@ -37,14 +38,29 @@ void TKVMCPHandOver::execute(const std::shared_ptr<TJob>& aJob) {
     {
         std::lock_guard<std::mutex> lock(FMutex);
         const auto it = std::find(FWaiting.begin(), FWaiting.end(), aJob);
-        if (it == FWaiting.end()) return;  // released by close()
+        if (it == FWaiting.end()) return;  // run already, or released by close()
         FWaiting.erase(it);
     }
-    try {
-        aJob->Work();
-        aJob->Done.set_value(true);
-    } catch (...) {
-        aJob->Done.set_exception(std::current_exception());
+    // The jobs waiting behind this one run in the same turn of the event
+    // loop, in the order they came, for a short while: the canvas is then
+    // painted once for all their changes rather than once for each (a paint
+    // of a large drawing costs more than an edit). Their own posted calls
+    // find them gone.
+    const auto until = std::chrono::steady_clock::now() + kBatchTime;
+    for (std::shared_ptr<TJob> job = aJob; job;) {
+        try {
+            job->Work();
+            job->Done.set_value(true);
+        } catch (...) {
+            job->Done.set_exception(std::current_exception());
+        }
+        job.reset();
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FClosed && !FWaiting.empty()) {
+            job = FWaiting.front();
+            FWaiting.erase(FWaiting.begin());
+        }
     }
 }
 

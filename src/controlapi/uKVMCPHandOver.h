@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -33,6 +35,10 @@ public:
 
 private:
     explicit TKVMCPHandOver(QObject* aContext) : FContext(aContext), FThread(aContext ? aContext->thread() : nullptr) {}
+
+    // How long one turn of the event loop runs the jobs waiting behind the
+    // one it was posted for, before the window paints and takes input again.
+    static constexpr std::chrono::milliseconds kBatchTime{25};
 
     struct TJob {
         std::function<void()> Work;

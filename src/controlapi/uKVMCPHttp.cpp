@@ -412,7 +412,7 @@ std::string mcpReplyHead(int aStatus, std::string_view aContentType, std::size_t
 namespace {
 
 std::mutex spareReplyMutex;
-std::string spareReplyRoom;
+std::vector<std::string> spareReplyRooms;  // each of kMCPSpareReplyMinBytes … kMCPSpareReplyMaxBytes
 
 } // namespace
 
@@ -420,7 +420,14 @@ std::string takeSpareReplyRoom(std::size_t aBytes) {
     std::string room;
     {
         std::lock_guard<std::mutex> lock(spareReplyMutex);
-        if (spareReplyRoom.capacity() >= aBytes) room.swap(spareReplyRoom);
+        auto best = spareReplyRooms.end();
+        for (auto it = spareReplyRooms.begin(); it != spareReplyRooms.end(); ++it)
+            if (it->capacity() >= aBytes && (best == spareReplyRooms.end() || it->capacity() < best->capacity()))
+                best = it;
+        if (best != spareReplyRooms.end()) {
+            room.swap(*best);
+            spareReplyRooms.erase(best);
+        }
     }
     room.clear();
     return room;
@@ -429,16 +436,26 @@ std::string takeSpareReplyRoom(std::size_t aBytes) {
 void keepSpareReplyRoom(std::string&& aBody) {
     const std::size_t room = aBody.capacity();
     if (room < kMCPSpareReplyMinBytes || room > kMCPSpareReplyMaxBytes) return;
-    std::string gone;  // the smaller room, freed outside the lock
+    std::string gone;  // the smallest room, freed outside the lock
     {
         std::lock_guard<std::mutex> lock(spareReplyMutex);
-        if (room <= spareReplyRoom.capacity()) return;
-        gone.swap(spareReplyRoom);
-        spareReplyRoom.swap(aBody);
+        if (spareReplyRooms.size() < kMCPSpareReplyRooms) {
+            spareReplyRooms.push_back(std::move(aBody));
+            return;
+        }
+        auto smallest = std::min_element(spareReplyRooms.begin(), spareReplyRooms.end(),
+                                         [](const std::string& a, const std::string& b) {
+                                             return a.capacity() < b.capacity();
+                                         });
+        if (room <= smallest->capacity()) return;
+        gone.swap(*smallest);
+        smallest->swap(aBody);
     }
 }
 
 std::size_t spareReplyRoomBytes() {
     std::lock_guard<std::mutex> lock(spareReplyMutex);
-    return spareReplyRoom.capacity() >= kMCPSpareReplyMinBytes ? spareReplyRoom.capacity() : 0;
+    std::size_t bytes = 0;
+    for (const std::string& r : spareReplyRooms) bytes += r.capacity();
+    return bytes;
 }

@@ -12,19 +12,23 @@
 #include <utility>
 #include <vector>
 
-// The room of the largest reply body sent last, kept for the next reply of
-// megabytes (a shape list): written into pages already in memory rather than
-// fresh ones, which the system would first fault in and clear. One room is
-// kept, of kMCPSpareReplyMinBytes to kMCPSpareReplyMaxBytes; any thread.
+// The rooms of the largest reply bodies sent last, kept for the next replies
+// of megabytes (shape lists, crossing lists): written into pages already in
+// memory rather than fresh ones, which the system would first fault in and
+// clear (on some machines that costs more than writing the text). Up to
+// kMCPSpareReplyRooms rooms of kMCPSpareReplyMinBytes to
+// kMCPSpareReplyMaxBytes each are kept, the largest; several, because a list
+// is made while the one before may still be on its way to a slow client. Any thread.
 inline constexpr std::size_t kMCPSpareReplyMinBytes = 1u << 20;
 inline constexpr std::size_t kMCPSpareReplyMaxBytes = 64u << 20;
-// An empty string with room for at least aBytes when the kept room has it
-// (the room is then no longer kept), else a new empty string.
+inline constexpr std::size_t kMCPSpareReplyRooms = 3;
+// An empty string with room for at least aBytes: the smallest kept room
+// that has it (no longer kept then), else a new empty string.
 std::string takeSpareReplyRoom(std::size_t aBytes);
-// A reply body done with: its room is kept when it is larger than the one
-// kept and within the bounds; the text itself is let go.
+// A reply body done with: its room is kept when it is within the bounds and
+// among the largest kept; the text itself is let go.
 void keepSpareReplyRoom(std::string&& aBody);
-// The bytes of the room kept (0: none).
+// The bytes of the rooms kept (0: none).
 std::size_t spareReplyRoomBytes();
 
 // Limits of one request's head; the body's cap is the server's.

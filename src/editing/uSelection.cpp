@@ -148,7 +148,7 @@ TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectio
     if (any) set("actSimulateWithLeatherPicture", !getClosedLoopOfShape(aDocument, S.front()).empty());
 
     if (measured > 1) {
-        info.TotalLength = QStringLiteral("Total Length=") +
+        info.TotalLength = tableText(aContext.Texts, aContext.LangID, "infoTotalLength", "Total Length=") +
                            q(formatLength(static_cast<double>(totalLength), aContext.LengthFormat, true, false)) +
                            QStringLiteral("  ");
     } else if (measured == 1) {
@@ -161,8 +161,10 @@ TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectio
         info.TotalLength = QString();
         if (any && S.back()->FPalletIndex >= 0) {
             const TKV_Path& last = *S.back();
-            info.Range = QStringLiteral("ID=") + QString::number(last.FID) + QStringLiteral("; Palette=") +
-                         QString::number(last.FPalletIndex + 1) + QStringLiteral("; Color=") +
+            info.Range = QStringLiteral("ID=") + QString::number(last.FID) + QStringLiteral("; ") +
+                         tableText(aContext.Texts, aContext.LangID, "infoPalette", "Palette=") +
+                         QString::number(last.FPalletIndex + 1) + QStringLiteral("; ") +
+                         tableText(aContext.Texts, aContext.LangID, "infoColor", "Color=") +
                          q(alphaColorToHex(last.FColor)) + QStringLiteral("; ");
         }
     }
@@ -178,7 +180,8 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
     auto coord = [&rangeFormat](double mm) { return q(formatLength(mm, rangeFormat, false, true)); };
 
     const QString prefix =
-        aSelectionCount > 0 ? QStringLiteral("(Sel=") + QString::number(aSelectionCount + 1) + QStringLiteral(") ")
+        aSelectionCount > 0 ? QStringLiteral("(") + tableText(aMultiLang, aLangID, "infoSelected", "Sel=") +
+                                  QString::number(aSelectionCount + 1) + QStringLiteral(") ")
                             : QString();
     t.ID = prefix + QStringLiteral("ID=") + QString::number(aShape.FID) + QStringLiteral("; ");
 

@@ -53,6 +53,10 @@ struct TSelectionInfoContext {
     // A shape of another layer lies under the last mouse position.
     bool OtherLayerShapeUnderMouse = false;
     TLengthFormatSettings LengthFormat;
+    // The words of the selection texts: the table and the interface language
+    // (English without a table).
+    const TMultiLang* Texts = nullptr;
+    QString LangID;
 };
 
 // A label text to write; an absent text leaves the label as it is.

@@ -36,8 +36,8 @@ public:
 struct TWatchBandWizardSettings {
     float WatchLength = 44.0f;       // "Watch Body Length:", at least 10
     float BandWidthWatch = 24.0f;    // "Watch lug inner width:", 5 .. 40
-    float BandWidthBuckle = 18.0f;   // "Backle inner width:", 5 .. 40
-    float BuckleLength = 10.0f;      // "Backle inner length:", 1 .. 40
+    float BandWidthBuckle = 18.0f;   // "Buckle inner width:", 5 .. 40
+    float BuckleLength = 10.0f;      // "Buckle inner length:", 1 .. 40
     float WristLength = 185.0f;      // "Wrist Circumference:", 50 .. 300
 
     static TWatchBandWizardSettings Default() { return {}; }

@@ -157,15 +157,6 @@ TfrmBoxJoint::TfrmBoxJoint(QWidget* parent) : QDialog(parent) {
     }
     top->addWidget(gbBJ_LidOptions);
 
-    auto* buttons = new QVBoxLayout;
-    btnBJ_MakePattern = named(new QPushButton(QStringLiteral("Make Pattern")), QStringLiteral("btnBJ_MakePattern"));
-    btnBJ_Cancel = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("btnBJ_Cancel"));
-    btnBJ_MakePattern->setDefault(true);
-    btnBJ_MakePattern->setMinimumHeight(40);
-    buttons->addWidget(btnBJ_MakePattern);
-    buttons->addWidget(btnBJ_Cancel);
-    buttons->addStretch(1);
-    top->addLayout(buttons);
     top->addStretch(1);
 
     lblBJ_PinWarning = label("lblBJ_PinWarning", "");
@@ -178,6 +169,17 @@ TfrmBoxJoint::TfrmBoxJoint(QWidget* parent) : QDialog(parent) {
     pbBoxJoint->setMinimumHeight(200);
     pbBoxJoint->OnPaint = [this](TPaintBox*, QPainter& p) { pbBoxJointPaint(p); };
     root->addWidget(pbBoxJoint, 1);
+
+    // The closing buttons under the preview, as in the other dialogs: beside
+    // the three groups they made the dialog wider than a small screen.
+    auto* buttons = new QHBoxLayout;
+    btnBJ_MakePattern = named(new QPushButton(QStringLiteral("Make Pattern")), QStringLiteral("btnBJ_MakePattern"));
+    btnBJ_Cancel = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("btnBJ_Cancel"));
+    btnBJ_MakePattern->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(btnBJ_Cancel);
+    buttons->addWidget(btnBJ_MakePattern);
+    root->addLayout(buttons);
 
     // Wiring.
     connect(btnBJ_MakePattern, &QPushButton::clicked, this, &QDialog::accept);

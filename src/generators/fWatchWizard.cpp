@@ -43,9 +43,9 @@ TfrmWatchWizard::TfrmWatchWizard(QWidget* parent) : QDialog(parent) {
         nbWatchLength1 = lengthBox("nbWatchLength1", 44, 10, 10000));
     add(lblWB_LugInnerWidth = named(new QLabel(QStringLiteral("Watch lug inner width:")), "lblWB_LugInnerWidth"),
         nbBandWidthWatch1 = lengthBox("nbBandWidthWatch1", 24, 5, 40));
-    add(lblWB_BuckleInnerWidth = named(new QLabel(QStringLiteral("Backle inner width:")), "lblWB_BuckleInnerWidth"),
+    add(lblWB_BuckleInnerWidth = named(new QLabel(QStringLiteral("Buckle inner width:")), "lblWB_BuckleInnerWidth"),
         nbBandWidthBucke1 = lengthBox("nbBandWidthBucke1", 18, 5, 40));
-    add(lblWB_BuckleInnerLen = named(new QLabel(QStringLiteral("Backle inner length:")), "lblWB_BuckleInnerLen"),
+    add(lblWB_BuckleInnerLen = named(new QLabel(QStringLiteral("Buckle inner length:")), "lblWB_BuckleInnerLen"),
         nbBackleLen1 = lengthBox("nbBackleLen1", 10, 1, 40));
     add(lblWB_WristCircumference =
             named(new QLabel(QStringLiteral("Wrist Circumference:")), "lblWB_WristCircumference"),

@@ -246,8 +246,10 @@ double lineParameterOf(const TOffsetElement& e, Vec p) {
 // be rounded about V.
 class CornerJoin {
 public:
-    CornerJoin(double D, int source, const TOffsetSourceDistance& nearest, std::vector<TOffsetElement>& joins)
-        : FD(D), FReach(kReachPerDistance * D), FSource(source), FNearest(nearest), FJoins(joins) {}
+    // jointGap: how far apart the two pieces' ends at the corner lie (rounding).
+    CornerJoin(double D, int source, const TOffsetSourceDistance& nearest, std::vector<TOffsetElement>& joins,
+               double jointGap = 0.0)
+        : FD(D), FReach(kReachPerDistance * D), FSource(source), FNearest(nearest), FJoins(joins), FJointGap(jointGap) {}
 
     void join(TOffsetElement& a, TOffsetElement& b, bool adjacent, Vec V) {
         const Vec e = a.end(), bp = b.start();
@@ -329,16 +331,19 @@ public:
     // where the last ends), from a's end round each to where its circle meets
     // the next one's on the offset's side, and round the last to b's start.
     // False where two of them do not meet, or where a and b cross near the
-    // corner (then that crossing joins them), or where they run on along one line.
+    // corner (then that crossing joins them), or where they run on along one
+    // line past an overlap.
     bool roundDropped(TOffsetElement& a, TOffsetElement& b, const std::vector<Vec>& joints) {
         const Vec e = a.end(), bp = b.start();
         if (norm(bp - e) <= endsMeetWithin(e) || !(FD > 0.0) || a.d == 0.0) return false;
         const Vec tA = a.curve.direction(a.u1, false);
         const Vec tB = b.curve.direction(b.u0, true);
         if (dot(tA, tB) >= kGentleCornerCos && cutAtCrossing(a, b, e, bp)) return true;
-        // Offsets running on along one line are bridged straight (join).
-        if (std::fabs(cross(tA, tB)) <= kNumericZero && dot(tA, tB) > 0.0) return false;
         const Vec VA = joints.front(), VB = joints.back();
+        // Offsets running on along one line round what dropped out between
+        // them too (a straight bridge would lie beyond the margin over the
+        // gap), where the gap runs on ahead; else they are bridged straight (join).
+        if (std::fabs(cross(tA, tB)) <= kNumericZero && dot(tA, tB) > 0.0 && !(dot(VB - VA, tA) > 0.0)) return false;
         if (!(std::fabs(norm(e - VA) - FD) <= 1e-6 * (1.0 + FD)) || !(std::fabs(norm(bp - VB) - FD) <= 1e-6 * (1.0 + FD)))
             return false;
         std::vector<Vec> meets;
@@ -375,12 +380,80 @@ private:
     // Cuts both where they cross within the reach of the corner.
     bool cutAtCrossing(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp) {
         double ua = 0.0, ub = 0.0;
-        if (!findOffsetCrossing(a, b, e, bp, ua, ub)) return false;
+        bool found = findOffsetCrossing(a, b, e, bp, ua, ub);
+        // Where the pieces meet almost along one line their offsets cross
+        // so flatly, and so close to their ends, that chords miss it: the
+        // crossing of the tangents at the ends, polished on the curves, finds
+        // it. Of the two, the crossing nearer to the corner.
+        double la = 0.0, lb = 0.0;
+        if (crossingFromEnds(a, b, e, bp, la, lb)) {
+            const auto score = [&](double u) { return norm(a.pointAt(u) - e) + norm(a.pointAt(u) - bp); };
+            if (!found || score(la) < score(ua)) {
+                ua = la;
+                ub = lb;
+                found = true;
+            }
+        }
+        if (!found) return cutBesideEnd(a, b, e, bp);
         if (!(ua > a.u0) || !(ub < b.u1)) return false;
         const Vec X = a.pointAt(ua);
         if (norm(X - e) > FReach || norm(X - bp) > FReach) return false;
         a.u1 = ua;
         b.u0 = ub;
+        return true;
+    }
+
+    // Offsets that overlap almost along one line without crossing (the
+    // rounding of the corner's point sets them side by side, a hair apart,
+    // each end lying on the other offset within that rounding): b starts
+    // where it passes a's end, and the two meet.
+    bool cutBesideEnd(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp) const {
+        const Vec tA = a.curve.direction(a.u1, false);
+        if (!(dot(bp - e, tA) < 0.0)) return false;
+        double onA = a.u1, onB = b.u0;
+        // Side by side within the rounding of the ends and of the corner's point.
+        const double within = endsMeetWithin(e) + 2.0 * FJointGap;
+        if (!footOn(a, bp, onA, within) || !footOn(b, e, onB, within)) return false;
+        if (!(onA > a.u0 && onA < a.u1) || !(onB > b.u0 && onB < b.u1)) return false;
+        b.u0 = onB;
+        return true;
+    }
+    // The foot of p on the element's offset curve, from u: Gauss-Newton steps
+    // on (c(u) - p) . c'(u) = 0; true when it lies within `within` of p.
+    static bool footOn(const TOffsetElement& el, Vec p, double& u, double within) {
+        for (int it = 0; it < 40; ++it) {
+            const Vec P = offsetPointAt(el.curve, el.d, u, true), T = offsetDerivativeAt(el.curve, el.d, u);
+            const double t2 = dot(T, T);
+            if (!(t2 > 0.0)) return false;
+            const double step = dot(p - P, T) / t2;
+            u += step;
+            if (!std::isfinite(u)) return false;
+            if (std::fabs(step) <= 1e-15 * (1.0 + std::fabs(u))) break;
+        }
+        return norm(offsetPointAt(el.curve, el.d, u, true) - p) <= within;
+    }
+
+    // Where a's offset crosses b's near a's end e and b's start bp, from the
+    // crossing of their tangents there, polished on the curves: both
+    // parameters within the elements' ranges. (Where the tangents are almost
+    // one line, the rounding of the corner may set their crossing on either
+    // side of the ends: only the polished one tells.)
+    static bool crossingFromEnds(const TOffsetElement& a, const TOffsetElement& b, Vec e, Vec bp, double& ua, double& ub) {
+        const Vec tA = a.curve.direction(a.u1, false);
+        const Vec tB = b.curve.direction(b.u0, true);
+        const double turn = cross(tA, tB);
+        if (!(std::fabs(turn) > 0.0)) return false;
+        const Vec w = bp - e;
+        const double c = cross(w, tB) / turn;
+        const double cB = -cross(tA, w) / turn;
+        const double speedA = norm(offsetDerivativeAt(a.curve, a.d, a.u1));
+        const double speedB = norm(offsetDerivativeAt(b.curve, b.d, b.u0));
+        if (!(speedA > 0.0) || !(speedB > 0.0)) return false;
+        double pa = a.u1 + c / speedA, pb = b.u0 + cB / speedB;
+        if (!polishOffsetCrossing(a, pa, b, pb)) return false;
+        if (!(pa >= a.u0 && pa <= a.u1 && pb >= b.u0 && pb <= b.u1)) return false;
+        ua = pa;
+        ub = pb;
         return true;
     }
 
@@ -497,6 +570,7 @@ private:
     int FSource;
     const TOffsetSourceDistance& FNearest;
     std::vector<TOffsetElement>& FJoins;
+    double FJointGap;
 };
 
 // The offset shapes of a kept stretch of an outline element: a line, the
@@ -546,6 +620,50 @@ void moveStartTo(TKV_Path& s, TPointF p) {
     } else if (isType(s, ShapeTypes::Arc)) {
         s.drawArcPath(s.FCenter, TPointF(s.FWidth, s.FHeight), p, s.FEndPt, s.FSweepAngle);
     }
+}
+
+// The closed chain traced through its pieces so finely that no point of the
+// polygon lies farther than `within` from them: lines by their ends, arcs
+// and cubics in even steps, as many as their bend asks (a chord of a curve
+// whose second derivative stays below m strays from it by at most m / 8n^2).
+std::vector<TPointF> finePolygon(const std::vector<TOutlineCurve>& source, double within) {
+    std::vector<TPointF> Q;
+    for (const TOutlineCurve& c : source) {
+        if (c.isDegenerate()) continue;
+        double bend = 0.0;
+        if (c.kind == TOutlineCurve::Kind::Cubic)
+            bend = 6.0 * std::max(norm(c.p[0] - c.p[1] * 2.0 + c.p[2]), norm(c.p[1] - c.p[2] * 2.0 + c.p[3]));
+        else if (c.kind == TOutlineCurve::Kind::Arc)
+            bend = std::max(c.rx, c.ry) * c.sweep * c.sweep;
+        const int n = c.kind == TOutlineCurve::Kind::Line
+                          ? 1
+                          : static_cast<int>(std::clamp(std::ceil(std::sqrt(bend / (8.0 * within))), 4.0, 100000.0));
+        for (int i = 0; i < n; ++i) Q.push_back(toPointF(c.at(double(i) / n)));
+    }
+    return Q;
+}
+
+// Far beyond a loop smaller than the distance, offsets of its pieces can keep
+// the distance on the loop's other side (an inward offset deeper than the
+// loop is wide runs out past it): what lies on the wrong side of the loop is
+// no offset to the side asked for and goes. d: the signed distance (its sign
+// the side, +1 the right of the travel).
+void keepOnTheLoopsSide(std::vector<TOffsetRange>& kept, const std::vector<TOffsetElement>& outline,
+                        const std::vector<TOutlineCurve>& source, double d) {
+    if (kept.empty()) return;
+    const std::vector<TPointF> Q = finePolygon(source, 0.5 * std::fabs(d));
+    if (Q.size() < 3) return;
+    double twiceArea = 0.0, extent = 0.0;
+    for (std::size_t i = 0, j = Q.size() - 1; i < Q.size(); j = i++) {
+        twiceArea += double(Q[j].X) * Q[i].Y - double(Q[i].X) * Q[j].Y;
+        extent = std::max({extent, std::fabs(double(Q[i].X) - Q[0].X), std::fabs(double(Q[i].Y) - Q[0].Y)});
+    }
+    if (!(std::fabs(twiceArea) > 1e-9 * extent * extent)) return;
+    // On a loop that turns to the left the inside lies to the left, away from the side +1.
+    const bool inside = (d < 0.0) == (twiceArea > 0.0);
+    std::erase_if(kept, [&](const TOffsetRange& r) {
+        return isPointInPolygon(toPointF(outline[r.element].pointAt(0.5 * (r.u0 + r.u1))), Q) != inside;
+    });
 }
 
 } // namespace
@@ -630,7 +748,7 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
         // ends, which for an arc follow from its rounded centre, radii and sweep).
         const Vec VA = source[ia].at(1.0), VB = source[ib].at(0.0);
         const bool adjacent = neighbours && norm(VA - VB) <= kCornerRoundingPerCoordinate * (1.0 + coords);
-        CornerJoin join(D, static_cast<int>(ia), nearest, joins[k]);
+        CornerJoin join(D, static_cast<int>(ia), nearest, joins[k], adjacent ? norm(VA - VB) : 0.0);
         // Pieces between them dropped out (their offsets run wholly back):
         // round the ends of what dropped out, where the circles of the
         // distance about them meet.
@@ -651,7 +769,8 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
     }
 
     // What keeps the distance, as shapes in outline order.
-    const std::vector<TOffsetRange> kept = trimOffsetOutline(source, outline, loop, D);
+    std::vector<TOffsetRange> kept = trimOffsetOutline(source, outline, loop, D);
+    if (loop) keepOnTheLoopsSide(kept, outline, source, d);
     std::vector<std::size_t> sourceOf;
     for (const TOffsetRange& r : kept) {
         const TOffsetElement& e = outline[r.element];

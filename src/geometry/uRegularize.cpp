@@ -7,6 +7,7 @@
 #include "geometry/uShapeFixes.h"
 #include "model/UKorvel_geometry.h"
 #include "texts/uMultiLang.h"
+#include "texts/uPluralForms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -343,6 +344,8 @@ TRegularizeResult regularizeAllShapes(const TShapeList& document, TIntersections
 QString regularizeStatusText(const TRegularizeResult& result, const TMultiLang& texts, const QString& langID) {
     if (result.Total == 0) return texts.getTranslation(langID, QStringLiteral("regularizeNone"));
     if (!result.converged())
-        return texts.formatTranslation(langID, QStringLiteral("regularizeNotConverged"), {result.Total});
-    return texts.formatTranslation(langID, QStringLiteral("regularizeDone"), {result.Total, result.Iterations});
+        return formatPlural(texts, langID, QStringLiteral("regularizeNotConverged"), result.Total, {result.Total});
+    return formatCounts(texts, langID, QStringLiteral("regularizeDone"),
+                        {{QStringLiteral("regularizeDone_edits"), result.Total},
+                         {QStringLiteral("regularizeDone_iterations"), result.Iterations}});
 }

@@ -36,8 +36,8 @@ struct TRegularizeResult {
 TRegularizeResult regularizeAllShapes(const TShapeList& document, TIntersections& intersections,
                                       const TIntersectionUpkeepState& state = {});
 
-// "regularizeNone", "regularizeDone" (total, iterations) or
-// "regularizeNotConverged" (total), filled in langID.
+// "regularizeNone", "regularizeDone" (the total and the iterations, each in
+// the form its number takes) or "regularizeNotConverged" (total), in langID.
 QString regularizeStatusText(const TRegularizeResult& result, const TMultiLang& texts, const QString& langID);
 
 // Pass 2 of an iteration: a free end (no other end of a visible outline shape

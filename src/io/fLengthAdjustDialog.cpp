@@ -36,9 +36,9 @@ TfrmLengthAdjustDialog::TfrmLengthAdjustDialog(QWidget* parent) : QDialog(parent
     root->addWidget(lblLA_Title);
     lblLA_Description = named(
         new QLabel(QStringLiteral(
-            "A leather sheet tend to stretch (expand) a few percent from the original length when making round "
+            "A leather sheet tends to stretch (expand) a few percent from the original length when making round "
             "form. So when you convert the curved part with this Box Stitch Helper feature, you may need to apply a "
-            "strech factor(For example, if you know your 1.8mm leather sheet will expand 1.5% when you wrap it "
+            "stretch factor (for example, if you know your 1.8mm leather sheet will expand 1.5% when you wrap it "
             "around a 90mm cylinder, specify -1.5% below.)")),
         "lblLA_Description");
     lblLA_Description->setWordWrap(true);
@@ -48,7 +48,7 @@ TfrmLengthAdjustDialog::TfrmLengthAdjustDialog(QWidget* parent) : QDialog(parent
     grid->setHorizontalSpacing(10);
     rbNoAdjustment = named(new QRadioButton(QStringLiteral("No compensation necessary")), "rbNoAdjustment");
     rbUseLength = named(new QRadioButton(QStringLiteral("Specify the actual length:")), "rbUseLength");
-    rbUseRatio = named(new QRadioButton(QStringLiteral("Specify the strech ratio:")), "rbUseRatio");
+    rbUseRatio = named(new QRadioButton(QStringLiteral("Specify the stretch ratio:")), "rbUseRatio");
     nbLength = named(new TNumberBox, "nbLength");
     nbLength->setDecimals(2);
     nbLength->setRange(1.0, 10000.0);

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -62,8 +63,7 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
     pnlTools = named(new QFrame, "pnlTools");
     pnlTools->setFrameShape(QFrame::StyledPanel);
     {
-        auto* l = new QHBoxLayout(pnlTools);
-        l->setContentsMargins(8, 6, 8, 6);
+        auto* l = addControlRows(pnlTools, QMargins(8, 6, 8, 6), 6);
         l->addWidget(btnPageSetup = named(new QPushButton(QStringLiteral("Page Settings")), "btnPageSetup"));
         l->addSpacing(12);
         l->addWidget(lblPPV_LineThickness = named(new QLabel(QStringLiteral("Thickness: x")), "lblPPV_LineThickness"));
@@ -87,8 +87,7 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
     pnlTools2 = named(new QFrame, "pnlTools2");
     pnlTools2->setFrameShape(QFrame::StyledPanel);
     {
-        auto* l = new QHBoxLayout(pnlTools2);
-        l->setContentsMargins(8, 6, 8, 6);
+        auto* l = addControlRows(pnlTools2, QMargins(8, 6, 8, 6), 6);
         l->addWidget(btnAddPage = named(new QPushButton(QStringLiteral("Page +")), "btnAddPage"));
         l->addWidget(btnRemovePage = named(new QPushButton(QStringLiteral("Page -")), "btnRemovePage"));
         l->addSpacing(12);
@@ -104,6 +103,9 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
         l->addStretch(1);
     }
     root->addWidget(pnlTools2);
+    // The tool panels take the window's width and more rows where it is
+    // narrow (fitToolRows); their one-row width must not be the window's least.
+    for (QFrame* panel : {pnlTools, pnlTools2}) panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     pbPreview = named(new TPaintBox, "pbPreview");
     pbPreview->setMinimumSize(200, 150);
@@ -118,7 +120,17 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
         l->addWidget(lblDPI = named(new QLabel, "lblDPI"));
         l->addSpacing(16);
         l->addWidget(lblActiveDPI = named(new QLabel, "lblActiveDPI"));
-        l->addStretch(1);
+        l->addSpacing(16);
+        // What the calibration scales on each sheet are for, where the print is set up.
+        lblPrintCalibration = named(new QLabel(QStringLiteral(
+                                        "Please check the 100mm scales printed at the right bottom corner of the paper "
+                                        "after print. If they are not 100mm, please set the Print Scale Calibration "
+                                        "parameter in the option settings from [Edit]->[Settings...]")),
+                                    "lblPrintCalibration");
+        lblPrintCalibration->setProperty(kTextKeyProperty, QStringLiteral("PrintCalibrationMac"));
+        lblPrintCalibration->setWordWrap(true);
+        lblPrintCalibration->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->addWidget(lblPrintCalibration, 1);
     }
     root->addWidget(status);
 
@@ -167,6 +179,15 @@ void TfrmPreview::FormCreate() {
 void TfrmPreview::setPageSetupDialog(QPrinter* printer, std::function<bool(QPrinter&)> execPageSetup) {
     FPrinter = printer;
     FExecPageSetup = std::move(execPageSetup);
+}
+
+void TfrmPreview::fitToolRows() {
+    for (QFrame* panel : {pnlTools, pnlTools2}) fitControlRows(panel, width());
+}
+
+void TfrmPreview::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) fitToolRows();
 }
 
 // ---- Page setup -------------------------------------------------------------------------

@@ -21,6 +21,7 @@ class QKeyEvent;
 class QLabel;
 class QPrinter;
 class QPushButton;
+class QResizeEvent;
 class TNumberBox;
 class TPaintBox;
 
@@ -52,6 +53,10 @@ public:
     void btnPageSetupClick();
     // Paper, margins and the printer's resolution from the printer's page layout.
     void applyPageSetup(QPrinter& printer);
+
+    // The tool panels laid out for the window's width: their controls in one
+    // row each where they fit, else in more (after a resize and a new language).
+    void fitToolRows();
 
     // Lays the pages out for the paint box's size and renders the picture.
     void pbPreviewResize();
@@ -93,6 +98,10 @@ public:
     QCheckBox* chkPrintInColor = nullptr;
     QLabel* lblDPI = nullptr;
     QLabel* lblActiveDPI = nullptr;
+    QLabel* lblPrintCalibration = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void syncLayoutControls();

@@ -42,6 +42,7 @@ struct TPageSetupValues {
     int MarginTop = 1500;
     int MarginRight = 1500;
     int MarginBottom = 1500;
+    bool operator==(const TPageSetupValues&) const = default;
 };
 // The paper (as oriented) and margins of a Qt page layout in those units,
 // each rounded to the nearest unit.

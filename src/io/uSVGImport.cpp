@@ -144,9 +144,236 @@ double flattenedPointEstimate(const TPathData& path) {
 bool withinImportRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxSvgImportCoordinate; }
 bool withinImportRange(TPointF p) { return withinImportRange(p.X) && withinImportRange(p.Y); }
 
+// ---- Viewports cut what they hold -----------------------------------------------------------
+//
+// A nested "svg" shows only what lies inside its viewport, as a browser
+// draws it: outlines are cut exactly where they leave it (lines and cubics
+// split at their crossings with its sides, not flattened), what lies
+// outside goes.
+
+using TClipQuad = std::array<TPointF, 4>;
+
+struct TClipPoint {
+    double x = 0.0, y = 0.0;
+};
+
+TClipPoint clipPointOf(TPointF p) { return {p.X, p.Y}; }
+
+// The quad's side i as a line a + s (b - a), and the sign that its inside has.
+double sideValue(const TClipQuad& q, int i, double orientation, TClipPoint p) {
+    const TPointF a = q[std::size_t(i)], b = q[std::size_t((i + 1) % 4)];
+    return orientation * ((double(b.X) - a.X) * (p.y - a.Y) - (double(b.Y) - a.Y) * (p.x - a.X));
+}
+
+double quadOrientation(const TClipQuad& q) {
+    double twiceArea = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const TPointF a = q[std::size_t(i)], b = q[std::size_t((i + 1) % 4)];
+        twiceArea += double(a.X) * b.Y - double(b.X) * a.Y;
+    }
+    return twiceArea >= 0.0 ? 1.0 : -1.0;
+}
+
+// A side value this small (per mm of the side's length) is on the side: the
+// rounding of single-precision points. An outline drawn along a viewport's
+// edge stays, and is not cut at every wobble of that rounding.
+double onSideWithin(const TClipQuad& q, int i) {
+    const TPointF a = q[std::size_t(i)], b = q[std::size_t((i + 1) % 4)];
+    const double length = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
+    const double coords = std::max({1.0, std::fabs(double(a.X)), std::fabs(double(a.Y)), std::fabs(double(b.X)), std::fabs(double(b.Y))});
+    return 1e-6 * coords * length;
+}
+
+bool insideEveryQuad(const std::vector<TClipQuad>& quads, TClipPoint p) {
+    for (const TClipQuad& q : quads) {
+        const double o = quadOrientation(q);
+        for (int i = 0; i < 4; ++i)
+            if (sideValue(q, i, o, p) < -onSideWithin(q, i)) return false;
+    }
+    return true;
+}
+
+// The zeros in (0, 1) of c0 + c1 t + c2 t^2 + c3 t^3 where it changes sign:
+// each found by halving within a stretch where the cubic is monotone, so
+// none is missed however close together.
+void cubicSignChanges(double c0, double c1, double c2, double c3, std::vector<double>& out) {
+    const auto f = [&](double t) { return ((c3 * t + c2) * t + c1) * t + c0; };
+    std::vector<double> breaks{0.0};
+    // Where the derivative c1 + 2 c2 t + 3 c3 t^2 vanishes.
+    const double a = 3.0 * c3, b = 2.0 * c2, c = c1;
+    if (std::fabs(a) > 1e-300) {
+        const double disc = b * b - 4.0 * a * c;
+        if (disc >= 0.0) {
+            const double r = std::sqrt(disc);
+            for (double t : {(-b - r) / (2.0 * a), (-b + r) / (2.0 * a)})
+                if (t > 0.0 && t < 1.0) breaks.push_back(t);
+        }
+    } else if (std::fabs(b) > 1e-300) {
+        const double t = -c / b;
+        if (t > 0.0 && t < 1.0) breaks.push_back(t);
+    }
+    breaks.push_back(1.0);
+    std::sort(breaks.begin(), breaks.end());
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+        double lo = breaks[k], hi = breaks[k + 1];
+        double flo = f(lo), fhi = f(hi);
+        if (!((flo < 0.0 && fhi > 0.0) || (flo > 0.0 && fhi < 0.0))) continue;
+        for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
+            const double mid = 0.5 * (lo + hi), fm = f(mid);
+            if ((fm < 0.0) == (flo < 0.0)) {
+                lo = mid;
+                flo = fm;
+            } else {
+                hi = mid;
+            }
+        }
+        out.push_back(0.5 * (lo + hi));
+    }
+}
+
+// A segment of an outline: a line (two points) or a cubic (four).
+struct TClipSegment {
+    bool cubic = false;
+    TClipPoint p[4];
+
+    TClipPoint at(double t) const {
+        if (!cubic) return {p[0].x + (p[1].x - p[0].x) * t, p[0].y + (p[1].y - p[0].y) * t};
+        const double u = 1.0 - t, k0 = u * u * u, k1 = 3.0 * t * u * u, k2 = 3.0 * t * t * u, k3 = t * t * t;
+        return {k0 * p[0].x + k1 * p[1].x + k2 * p[2].x + k3 * p[3].x, k0 * p[0].y + k1 * p[1].y + k2 * p[2].y + k3 * p[3].y};
+    }
+    // The part from t0 to t1, its end points exact.
+    TClipSegment part(double t0, double t1) const {
+        TClipSegment r;
+        r.cubic = cubic;
+        if (!cubic) {
+            r.p[0] = at(t0);
+            r.p[1] = at(t1);
+            return r;
+        }
+        // Blossoms of the cubic at (t0, t0, t1) and (t0, t1, t1) give the inner points.
+        const auto blossom = [this](double a, double b, double c) {
+            const auto lerp = [](TClipPoint u, TClipPoint v, double t) { return TClipPoint{u.x + (v.x - u.x) * t, u.y + (v.y - u.y) * t}; };
+            const TClipPoint q0 = lerp(p[0], p[1], a), q1 = lerp(p[1], p[2], a), q2 = lerp(p[2], p[3], a);
+            const TClipPoint r0 = lerp(q0, q1, b), r1 = lerp(q1, q2, b);
+            return lerp(r0, r1, c);
+        };
+        r.p[0] = at(t0);
+        r.p[1] = blossom(t0, t0, t1);
+        r.p[2] = blossom(t0, t1, t1);
+        r.p[3] = at(t1);
+        return r;
+    }
+};
+
+// Where the segment crosses the sides' lines, in (0, 1).
+std::vector<double> crossingsWithQuads(const TClipSegment& s, const std::vector<TClipQuad>& quads) {
+    std::vector<double> ts;
+    for (const TClipQuad& q : quads) {
+        const double o = quadOrientation(q);
+        for (int i = 0; i < 4; ++i) {
+            // The side value is affine: along the segment it is a cubic (a line)
+            // in t with Bernstein coefficients the values at the control points.
+            // Only where it passes from one side to the other by more than the rounding.
+            const double eps = onSideWithin(q, i);
+            if (!s.cubic) {
+                const double v0 = sideValue(q, i, o, s.p[0]), v1 = sideValue(q, i, o, s.p[1]);
+                if ((v0 < -eps && v1 > eps) || (v0 > eps && v1 < -eps)) ts.push_back(v0 / (v0 - v1));
+                continue;
+            }
+            const double b0 = sideValue(q, i, o, s.p[0]), b1 = sideValue(q, i, o, s.p[1]);
+            const double b2 = sideValue(q, i, o, s.p[2]), b3 = sideValue(q, i, o, s.p[3]);
+            if (!(std::min({b0, b1, b2, b3}) < -eps && std::max({b0, b1, b2, b3}) > eps)) continue;
+            cubicSignChanges(b0, 3.0 * (b1 - b0), 3.0 * (b0 - 2.0 * b1 + b2), b3 - b0 + 3.0 * (b1 - b2), ts);
+        }
+    }
+    std::sort(ts.begin(), ts.end());
+    return ts;
+}
+
+// The outline cut to the inside of every quad.
+TPathData clipToQuads(const TPathData& path, const std::vector<TClipQuad>& quads) {
+    TPathData out;
+    const auto& pts = path.points();
+    bool penDown = false;
+    TClipPoint last{};
+    std::size_t i = 0;
+    while (i < pts.size()) {
+        if (pts[i].Kind != TPathPointKind::MoveTo && i != 0) {
+            ++i;
+            continue;
+        }
+        const TClipPoint start = clipPointOf(pts[i].Point);
+        TClipPoint at = start;
+        bool whole = true, any = false;
+        penDown = false;
+        std::size_t k = i + 1;
+        const auto emit = [&](const TClipSegment& s) {
+            const std::vector<double> ts = crossingsWithQuads(s, quads);
+            double from = 0.0;
+            for (std::size_t n = 0; n <= ts.size(); ++n) {
+                const double to = n < ts.size() ? ts[n] : 1.0;
+                if (!(to > from)) continue;
+                const TClipSegment piece = s.part(from, to);
+                if (insideEveryQuad(quads, s.at(0.5 * (from + to)))) {
+                    const bool joined = penDown && std::fabs(last.x - piece.p[0].x) <= 0.0 && std::fabs(last.y - piece.p[0].y) <= 0.0;
+                    if (!joined) out.moveTo(TPointF(float(piece.p[0].x), float(piece.p[0].y)));
+                    if (piece.cubic)
+                        out.curveTo(TPointF(float(piece.p[1].x), float(piece.p[1].y)), TPointF(float(piece.p[2].x), float(piece.p[2].y)),
+                                    TPointF(float(piece.p[3].x), float(piece.p[3].y)));
+                    else
+                        out.lineTo(TPointF(float(piece.p[1].x), float(piece.p[1].y)));
+                    last = piece.cubic ? piece.p[3] : piece.p[1];
+                    penDown = true;
+                    any = true;
+                } else {
+                    whole = false;
+                    penDown = false;
+                }
+                from = to;
+            }
+        };
+        for (; k < pts.size() && pts[k].Kind != TPathPointKind::MoveTo; ++k) {
+            TClipSegment s;
+            if (pts[k].Kind == TPathPointKind::LineTo) {
+                s.p[0] = at;
+                s.p[1] = clipPointOf(pts[k].Point);
+            } else if (pts[k].Kind == TPathPointKind::CurveTo && k + 2 < pts.size()) {
+                s.cubic = true;
+                s.p[0] = at;
+                s.p[1] = clipPointOf(pts[k].Point);
+                s.p[2] = clipPointOf(pts[k + 1].Point);
+                s.p[3] = clipPointOf(pts[k + 2].Point);
+                k += 2;
+            } else if (pts[k].Kind == TPathPointKind::Close) {
+                s.p[0] = at;
+                s.p[1] = start;
+                // All of it inside: the subpath stays closed as it was.
+                if (whole && any && crossingsWithQuads(s, quads).empty() && insideEveryQuad(quads, s.at(0.5))) {
+                    out.closePath();
+                    penDown = false;
+                } else if (at.x != start.x || at.y != start.y) {
+                    emit(s);
+                }
+                at = start;
+                continue;
+            } else {
+                continue;
+            }
+            emit(s);
+            at = s.cubic ? s.p[3] : s.p[1];
+        }
+        i = k;
+    }
+    return out;
+}
+
 void addOutline(TSVGImportWalk& walk, TPathData path, int groupId, const std::vector<TPathMatrix>& stack) {
     if (!hasSegment(path)) return;
     path.applyMatrix(combinedMatrix(stack, walk));
+    if (!walk.ViewportClips.empty()) {
+        path = clipToQuads(path, walk.ViewportClips);
+        if (!hasSegment(path)) return;
+    }
     // Far-off points would make huge flattened outlines and a size proposal
     // no one can use.
     const auto& points = path.points();
@@ -171,6 +398,32 @@ void addOutline(TSVGImportWalk& walk, TPathData path, int groupId, const std::ve
 void addEllipse(TSVGImportWalk& walk, double cx, double cy, double rx, double ry, int groupId,
                 const std::vector<TPathMatrix>& stack) {
     const TPathMatrix m = combinedMatrix(stack, walk);
+    if (!walk.ViewportClips.empty()) {
+        // Cut by a viewport it does not lie inside: only its outline's part
+        // inside stays, as cubics of an eighth turn each (within 4.2e-6 of
+        // the radius of the ellipse, where four quarter turns stray by 2.7e-4).
+        TPathData path;
+        constexpr int kPieces = 8;
+        const double step = 2.0 * std::numbers::pi / kPieces, k = 4.0 / 3.0 * std::tan(step / 4.0);
+        const auto at = [&](double a) { return TPointF(float(cx + rx * std::cos(a)), float(cy + ry * std::sin(a))); };
+        path.moveTo(at(0.0));
+        for (int i = 0; i < kPieces; ++i) {
+            const double a0 = i * step, a1 = (i + 1) * step;
+            path.curveTo(TPointF(float(cx + rx * (std::cos(a0) - k * std::sin(a0))), float(cy + ry * (std::sin(a0) + k * std::cos(a0)))),
+                         TPointF(float(cx + rx * (std::cos(a1) + k * std::sin(a1))), float(cy + ry * (std::sin(a1) - k * std::cos(a1)))),
+                         at(a1));
+        }
+        path.closePath();
+        TPathData mapped = path;
+        mapped.applyMatrix(m);
+        // The curves lie within their control points' hull.
+        const auto& pts = mapped.points();
+        if (!std::all_of(pts.begin(), pts.end(),
+                         [&](const TPathPoint& q) { return insideEveryQuad(walk.ViewportClips, clipPointOf(q.Point)); })) {
+            addOutline(walk, std::move(path), groupId, stack);
+            return;
+        }
+    }
     const double ref = std::max({std::fabs(m.M11), std::fabs(m.M12), std::fabs(m.M21), std::fabs(m.M22)});
     if (!(ref > 0.0) || !std::isfinite(ref)) return;
     const TPointF centre = m.map(TPointF(float(cx), float(cy)));
@@ -533,6 +786,22 @@ std::optional<std::string> propertyOf(pugi::xml_node node, std::string_view name
     return std::nullopt;
 }
 
+// Whether a viewport cuts what it holds: unless its overflow shows it.
+bool viewportCuts(pugi::xml_node node) {
+    const std::optional<std::string> v = propertyOf(node, "overflow");
+    return !(v && (*v == "visible" || *v == "auto"));
+}
+
+// The viewport x, y, w, h of the user space on top of the stack, in millimetres.
+TClipQuad viewportQuad(const std::vector<TPathMatrix>& stack, const TSVGImportWalk& walk, double x, double y, double w,
+                       double h) {
+    const TPathMatrix m = combinedMatrix(stack, walk);
+    const auto at = [&m](double px, double py) {
+        return TPointF(float(px * m.M11 + py * m.M21 + m.DX), float(px * m.M12 + py * m.M22 + m.DY));
+    };
+    return {at(x, y), at(x + w, y), at(x + w, y + h), at(x, y + h)};
+}
+
 // Whether the element is cut by a clip path or a mask.
 bool isClipped(pugi::xml_node node) {
     for (const char* name : {"clip-path", "mask"}) {
@@ -644,6 +913,7 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
     const bool outerHidden = walk.Hidden;
     const double outerWidth = walk.ViewportWidth, outerHeight = walk.ViewportHeight;
     int pushedViewport = 0;
+    bool clipPushed = false;
     if (node.type() == pugi::node_element) {
         walk.Hidden = ownVisibilityHidden(node).value_or(walk.Hidden);
         if (isClipped(node)) ++walk.ClippedElements;
@@ -661,6 +931,10 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                 if (pushed) stack.pop_back();
                 walk.Hidden = outerHidden;
                 return;
+            }
+            if (viewportCuts(node)) {
+                walk.ViewportClips.push_back(viewportQuad(stack, walk, x, y, w, h));
+                clipPushed = true;
             }
             stack.push_back(TPathMatrix::translation(x, y));
             ++pushedViewport;
@@ -766,6 +1040,7 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
     }
     // A hidden nested viewport pushed nothing; the children were still read.
     for (; pushedViewport > 0; --pushedViewport) stack.pop_back();
+    if (clipPushed) walk.ViewportClips.pop_back();
     walk.ViewportWidth = outerWidth;
     walk.ViewportHeight = outerHeight;
     walk.Hidden = outerHidden;

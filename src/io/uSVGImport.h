@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <array>
 #include <vector>
 
 using TShapeOwnerList = std::vector<std::unique_ptr<TKV_Path>>;
@@ -77,6 +78,9 @@ struct TSVGImportWalk {
     double ViewportWidth = 100.0;         // the nearest viewport in the user units of the
     double ViewportHeight = 100.0;        // stack's top, for sizes given in percent
     int ClippedElements = 0;              // elements drawn whole though a clip path cuts them
+    // The nested "svg" viewports that cut what is drawn inside them, each as
+    // its four corners in millimetres, in order.
+    std::vector<std::array<TPointF, 4>> ViewportClips;
 };
 
 struct TSVGImportResult {
@@ -201,8 +205,11 @@ std::optional<bool> ownVisibilityHidden(pugi::xml_node node);
 // draws the element it names (a symbol's content, its viewBox mapped onto
 // the use's width and height as the symbol's preserveAspectRatio says)
 // moved by the use's x and y, unless that element is being drawn already (a
-// reference to itself draws nothing more). Clip paths and masks are not
-// applied: their elements are counted in ClippedElements.
+// reference to itself draws nothing more). A nested "svg" cuts what it holds
+// to its viewport (unless its overflow is visible or auto): outlines are
+// split exactly where they leave it and what lies outside goes; a circle or
+// ellipse cut so becomes an outline; texts are not cut. Clip paths and masks
+// are not applied: their elements are counted in ClippedElements.
 void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
                        int depth = 0);
 // The content of one "use" element, as importSvgElements describes.

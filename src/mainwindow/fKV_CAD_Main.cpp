@@ -393,6 +393,19 @@ void TfrmKorv::FormResize() {
     fitPanelCaptions();
     arrangeRightPanels(width() >= 1081 && oneColumnHoldsSideBar());
     fitLeftScrollBox();
+    // A side bar too short for all its controls scrolls the palette into
+    // sight, once the layouts have taken the new size.
+    QTimer::singleShot(0, this, [this] {
+        if (!ui.sbxSideBar || !ui.pnlPallet || !ui.pnlSideBarContent || FDestroyed) return;
+        ui.sbxSideBar->ensureWidgetVisible(ui.pnlPallet, 0, 0);
+        // The top edge at the top of a control, not through one, where the palette allows.
+        QScrollBar* bar = ui.sbxSideBar->verticalScrollBar();
+        for (const QWidget* c : ui.pnlSideBarContent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isHidden() || c->y() < bar->value() || c->y() > ui.pnlPallet->y()) continue;
+            if (c->y() > bar->value() && c->y() - bar->value() < 40) bar->setValue(c->y());
+            break;
+        }
+    });
 }
 
 void TfrmKorv::FormCloseQuery(bool& CanClose) {

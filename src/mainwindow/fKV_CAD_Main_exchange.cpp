@@ -190,15 +190,17 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
                                 {int(value), int(kMaxSvgImportCoordinate)});
             break;
         case TSVGImportRefusal::TooManyShapes:
-            text = interfaceSettings.format(QStringLiteral("svgImportTooManyShapes"),
-                                                 {int(kMaxSvgImportShapes)});
+            text = formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                QStringLiteral("svgImportTooManyShapes"), std::int64_t(kMaxSvgImportShapes),
+                                {int(kMaxSvgImportShapes)});
             break;
         case TSVGImportRefusal::TooManyCrossings:
             text = interfaceSettings.format(QStringLiteral("svgImportTooManyCrossings"),
                                                  {kMaxSvgImportCrossings});
             break;
         case TSVGImportRefusal::ClipPathsIgnored:
-            text = interfaceSettings.format(QStringLiteral("svgImportClipPathsIgnored"), {int(value)});
+            text = formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                QStringLiteral("svgImportClipPathsIgnored"), std::int64_t(value), {int(value)});
             break;
         }
         show(TExchangeMessageKind::Warning, text);

@@ -24,6 +24,7 @@
 #include "stitching/uStitchLoops.h"
 #include "stitching/uStitchRoute.h"
 #include "stitching/uStitchToolState.h"
+#include "texts/uPluralForms.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -270,10 +271,15 @@ void TfrmKorv::actMakeDiceCupExecute() {
     const TStitchContext context = currentStitchContext();
     QString failure;
     int bottomHoles = -1;
+    // The bottom's holes in the seam's words, in the form their number takes.
+    const auto seamNotMatched = [&](int aLaid) {
+        return formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                            QStringLiteral("DC_BottomSeamNotMatched"), bottomHoles, {bottomHoles, aLaid});
+    };
     const auto lay = [&](THolePlacement& aPlacement) {
         if (aPlacement.Error == TStitchError::CountNotLaid) {
             // The count comes from the bottom, not from the user: say so in the cup's words.
-            failure = interfaceSettings.format(QStringLiteral("DC_BottomSeamNotMatched"), {bottomHoles, 0});
+            failure = seamNotMatched(0);
             return -1;
         }
         if (aPlacement.Error != TStitchError::None) {
@@ -295,7 +301,9 @@ void TfrmKorv::actMakeDiceCupExecute() {
     }
     // Fewer than the hole-count box allows cannot be matched on the seam.
     if (failure.isEmpty() && bottomHoles < 3)
-        failure = interfaceSettings.format(QStringLiteral("DC_BottomTooFewHoles"), {std::max(bottomHoles, 0)});
+        failure = formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                               QStringLiteral("DC_BottomTooFewHoles"), std::max(bottomHoles, 0),
+                               {std::max(bottomHoles, 0)});
 
     // The flat pattern of a side of nearly a full turn brings the two sides of
     // its seam close together; holes of the one nearer than half a pitch to
@@ -345,7 +353,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
         if (laid < 0) break;
         if (run.MatchBottomCount) {
             if (laid != bottomHoles)
-                failure = interfaceSettings.format(QStringLiteral("DC_BottomSeamNotMatched"), {bottomHoles, laid});
+                failure = seamNotMatched(laid);
             continue;
         }
         // A run stitched along its whole length has its holes about a pitch

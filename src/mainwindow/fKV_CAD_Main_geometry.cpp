@@ -269,7 +269,7 @@ void TfrmKorv::connectGeometryCommands() {
 
     // The notch angle beside its depth on the trimming tool's bar.
     if (QWidget* page = ui.tabConTop ? ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
-        if (auto* row = qobject_cast<QBoxLayout*>(page->layout())) {
+        if (QBoxLayout* row = boxHolding(page, ui.nbNotchDepth1)) {
             auto* label = new QLabel(interfaceSettings.text(QStringLiteral("lblNotchAngle")));
             label->setObjectName(QStringLiteral("lblNotchAngle"));
             ui.nbNotchAngle = new TNumberBox;

@@ -102,12 +102,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     fitPanelCaptions();
 
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
-    if (ui.pnlOpenDemoAtStartup && ui.chkOpenDemoAtStartup) {
-        const int w = ui.chkOpenDemoAtStartup->sizeHint().width() + 48;
-        // Below the scale bar, which shares the corner.
-        ui.pnlOpenDemoAtStartup->setGeometry(ui.pbox->width() - w - 5, kScaleBarBottom + 5, w,
-                                          ui.pnlOpenDemoAtStartup->sizeHint().height());
-    }
+    placeDemoPanel();
     showToolHint();
     showLeatherCatalogNotice();
 }

@@ -52,6 +52,21 @@ QFrame* panel(const char* name, QWidget* parent = nullptr) {
     return f;
 }
 
+// A value field of the status line: a steady width while it shows a value,
+// only what "-" needs while it has none, so that the hint beside it is not
+// cut short for room that only empty fields hold.
+class TStatusField : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return held(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return held(QLabel::minimumSizeHint()); }
+
+private:
+    static constexpr int kValueWidth = 70;
+    bool empty() const { return text().isEmpty() || text() == u"-"; }
+    QSize held(QSize hint) const { return empty() ? hint : hint.expandedTo(QSize(kValueWidth, 0)); }
+};
+
 QFrame* rule() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
@@ -59,12 +74,16 @@ QFrame* rule() {
     return line;
 }
 
+// The top bar's height with its tool pages in one row.
+constexpr int kTopBarHeight = 41;
+// The width of the tool pages at the right (Pricking Irons, Mandala, Leather).
+constexpr int kTabRightWidth = 184;
+
+// The row a tool page's controls are added to; on a narrow screen they may
+// take a second row (fitPanelCaptions).
 QHBoxLayout* pageLayout(QWidget* page) {
-    auto* l = new QHBoxLayout(page);
     // Small margins above and below leave room for captions broken into two lines.
-    l->setContentsMargins(8, 2, 8, 2);
-    l->setSpacing(5);
-    return l;
+    return addControlRows(page, QMargins(8, 2, 8, 2), 5);
 }
 
 QLabel* label(const char* name, const QString& text) {
@@ -267,7 +286,7 @@ void TfrmKorv::buildRegions() {
     body->addWidget(buildDrawingArea(), 1);
 
     ui.tabRight = named(new QTabWidget, "tabRight");
-    ui.tabRight->setFixedWidth(184);
+    ui.tabRight->setFixedWidth(kTabRightWidth);
     // Three titles share the narrow column: each is shortened rather than scrolled out of sight.
     ui.tabRight->setUsesScrollButtons(false);
     ui.tabRight->setElideMode(Qt::ElideRight);
@@ -299,7 +318,7 @@ void TfrmKorv::buildRegions() {
 
 QWidget* TfrmKorv::buildTopBar() {
     ui.pnlTopBar = panel("pnlTopBar");
-    ui.pnlTopBar->setFixedHeight(41);
+    ui.pnlTopBar->setFixedHeight(kTopBarHeight);
     ui.pnlTopBar->setFrameShape(QFrame::StyledPanel);
     auto* l = new QHBoxLayout(ui.pnlTopBar);
     l->setContentsMargins(0, 0, 0, 0);
@@ -715,6 +734,9 @@ QWidget* TfrmKorv::buildDrawingArea() {
     // Over the canvas: the demo-project panel (top right) and the tangent tool's panel.
     ui.pnlOpenDemoAtStartup = panel("pnlOpenDemoAtStartup", ui.pbox);
     ui.pnlOpenDemoAtStartup->setFrameShape(QFrame::StyledPanel);
+    // Its own ground (a little transparent, FormCreate): a drawing under it
+    // must not run through its caption.
+    ui.pnlOpenDemoAtStartup->setAutoFillBackground(true);
     auto* demo = new QHBoxLayout(ui.pnlOpenDemoAtStartup);
     demo->setContentsMargins(8, 4, 8, 4);
     ui.chkOpenDemoAtStartup =
@@ -950,13 +972,24 @@ void TfrmKorv::fitPanelCaptions() {
         const bool twoLines = wrapCaption(b, b->width() - 8, 2);
         b->setFixedHeight(twoLines ? 2 * QFontMetrics(b->font()).lineSpacing() + 6 : 26);
     }
-    // Each tool page of the top bar in one row beside the logo.
-    const int row = width() - ui.pnlLogo->width();
-    for (int i = 0; i < ui.tabConTop->count(); ++i) fitCaptionsIntoRow(ui.tabConTop->widget(i), row);
+    // Each tool page of the top bar beside the logo: in one row where its
+    // controls fit, else in two. The bar takes the height of the tallest page,
+    // so that the canvas does not jump when another tool is chosen.
+    const int row = width() - ui.pnlLogo->width() - 2 * ui.pnlTopBar->frameWidth();
+    int barHeight = kTopBarHeight;
+    for (int i = 0; i < ui.tabConTop->count(); ++i) {
+        QWidget* page = ui.tabConTop->widget(i);
+        fitControlRows(page, row);
+        barHeight = std::max(barHeight, page->layout()->sizeHint().height() + 2 * ui.pnlTopBar->frameWidth());
+    }
+    ui.pnlTopBar->setFixedHeight(barHeight);
     // The tool pages at the right and the tangent panel over the canvas.
+    // Their titles whole, in two lines where one is too narrow; the column
+    // widens for a language whose titles do not fit it even so.
+    const int titles = fitTabTitles(ui.tabRight->tabBar(), kTabRightWidth);
+    ui.tabRight->setFixedWidth(std::max(kTabRightWidth, titles));
     for (int i = 0; i < ui.tabRight->count(); ++i)
         wrapCaptionsToWidth(ui.tabRight->widget(i), ui.tabRight->width() - 6, 2);
-    for (int i = 0; i < ui.tabRight->count(); ++i) ui.tabRight->setTabToolTip(i, ui.tabRight->tabText(i).remove(u'&'));
     if (ui.LayoutTangent) {
         if (ui.LayoutTangentCircle2) wrapCaptionsToWidth(ui.LayoutTangentCircle2, ui.LayoutTangent->width(), 2);
         if (auto* modes = ui.LayoutTangent->findChild<QWidget*>(QStringLiteral("Layout2")))
@@ -991,8 +1024,7 @@ void TfrmKorv::buildStatusBar() {
     ui.lblToolHint = named(new TElidedLabel, "lblToolHint");
     ui.StatusBar1->addWidget(ui.lblToolHint, 1);
     for (QLabel** field : {&ui.lblID, &ui.lblRange, &ui.lblLength, &ui.lblNumOfStitches, &ui.lblTotalLength}) {
-        *field = new QLabel(QStringLiteral("-"));
-        (*field)->setMinimumWidth(70);
+        *field = new TStatusField(QStringLiteral("-"));
         (*field)->setAlignment(Qt::AlignCenter);
         ui.StatusBar1->addPermanentWidget(*field);
     }

@@ -504,6 +504,10 @@ void TfrmKorv::showLeatherCatalogNotice() {
         if (!text.isEmpty()) ui.lblLeatherCatalogEmpty->setText(text);
     }
     ui.lblLeatherCatalogEmpty->setVisible(!anyLeather);
+    // No leather, no details to show: the note takes their room on a small screen.
+    if (QWidget* details = ui.tabTop_Leather ? ui.tabTop_Leather->findChild<QWidget*>(QStringLiteral("pnlLeatherDetails"))
+                                             : nullptr)
+        details->setVisible(anyLeather);
 }
 
 void TfrmKorv::resetLeatherItemList() {

@@ -6,6 +6,7 @@
 #include "controlapi/uKVMCPDispatcher.h"
 #include "controlapi/uKVMCPHandOver.h"
 #include "controlapi/uKVMCPSharing.h"
+#include "controlapi/uKVMCPSnapshotReads.h"
 #include "editing/uCanvasToolState.h"
 #include "widgets/fExpander.h"
 #include "platform/StateVersion.h"
@@ -24,6 +25,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 
@@ -205,7 +208,87 @@ public:
     }
     int selectionCount() override { return W.editing.FSelectionCount; }
 
+    // The server's handler (on a connection thread): a read the committed
+    // step answers is made here from the published state, or from the state
+    // the GUI thread publishes for it; every other request runs on the GUI
+    // thread, and one that may have changed the drawing publishes its state
+    // before its reply. Without aReads every request runs on the GUI thread.
+    static std::string dispatch(TfrmKorv& W, TKVMCPSnapshotReads* aReads, const std::string& AMethod,
+                                const std::string& APath, const std::string& ABody, int& AStatusCode,
+                                std::string& AContentType);
+
 private:
+    // Where the undo history stands: the current step and the depths.
+    struct THistoryMark {
+        const TSnapshotShapes* Current = nullptr;
+        int Undo = 0, Redo = 0;
+        bool operator==(const THistoryMark&) const = default;
+    };
+    static THistoryMark historyMark(const TfrmKorv& W) {
+        const TUndoHistory& h = W.editing.FUndoHistory;
+        return {h.FUndoList.empty() ? nullptr : h.FUndoList.back().Shapes.get(), h.undoDepth(), h.redoDepth()};
+    }
+    // The current step's state for the reads, at the version now, with the
+    // window's palette and active layer. None without a step.
+    static std::shared_ptr<const TKVMCPReadState> currentStepState(const TfrmKorv& W) {
+        const TUndoHistory& h = W.editing.FUndoHistory;
+        if (h.FUndoList.empty() || !h.FUndoList.back().Shapes) return nullptr;
+        return TKVMCPSnapshotReads::stateOf(h.FUndoList.back(), stateVersion(),
+                                            static_cast<int>(W.newShapeStyle.FPalletList.size()),
+                                            W.newShapeStyle.currentPaletteIndex(), W.editing.FActiveLayer);
+    }
+    // The drawing is the current step in everything the reads show: no
+    // continuous edit or group waits to be recorded, and the shapes (in
+    // order, selection aside), the layer count and the record count are the
+    // step's. Cost: one comparison per shape, stopping at the first difference.
+    static bool drawingIsCurrentStep(TfrmKorv& W) {
+        const TUndoHistory& h = W.editing.FUndoHistory;
+        if (h.FUndoList.empty() || !h.FUndoList.back().Shapes) return false;
+        if (h.isSnapshotPending() || h.FUndoGroupDepth > 0 || W.backdropTool.FRequireSnapshotBackdrop) return false;
+        const TUndoSnapshot& step = h.FUndoList.back();
+        const TShapeList& doc = *W.project.PathList;
+        if (doc.count() != step.Shapes->count() || doc.Layers().size() != step.Shapes->Layers().size() ||
+            std::size_t(W.project.FIntersections->count()) != step.Intersections.size())
+            return false;
+        int i = 0;
+        for (const TKV_Path* s : doc)
+            if (!isSameAsStoredShape(*s, *step.Shapes->FItems[std::size_t(i++)], true)) return false;
+        return true;
+    }
+
+    // While several of the interface's requests are under way at once, the
+    // canvas and its rulers are painted at most once every
+    // kRequestPaintInterval: a paint of a large drawing costs more than an
+    // edit, and the edits of several agents would otherwise spend the GUI
+    // thread on paints nobody can follow. Their updates are held from such a
+    // request on and let go (with one update of each) when the interval has
+    // passed. A lone request is painted at once.
+    static constexpr int kRequestPaintInterval = 40;  // ms
+    // Requests of the interface in dispatch now, on any thread.
+    static std::atomic<int>& requestsUnderWay() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    static void holdCanvasPaints(TfrmKorv& W) {
+        const auto widgets = [&W] { return std::array<QWidget*, 3>{W.ui.pbox, W.ui.pbRulerX, W.ui.pbRulerY}; };
+        QTimer* timer = W.findChild<QTimer*>(QStringLiteral("mcpCanvasPaints"), Qt::FindDirectChildrenOnly);
+        if (!timer) {
+            timer = new QTimer(&W);
+            timer->setObjectName(QStringLiteral("mcpCanvasPaints"));
+            timer->setSingleShot(true);
+            timer->setInterval(kRequestPaintInterval);
+            QObject::connect(timer, &QTimer::timeout, &W, [&W, widgets] {
+                if (W.FDestroyed) return;
+                for (QWidget* w : widgets())
+                    if (w) w->setUpdatesEnabled(true);  // updates each
+            });
+        }
+        if (timer->isActive()) return;
+        for (QWidget* w : widgets())
+            if (w) w->setUpdatesEnabled(false);
+        timer->start();
+    }
+
     TfrmKorv& W;
 };
 
@@ -218,8 +301,13 @@ bool TfrmKorv::startMcpServer(int aPort) {
         // Reads are alike by the route that answers them and are answered
         // from a reply made while the state version read as it does now.
         TKVMCPSharingHandler handler;
-        handler.Handler = [this](const std::string& m, const std::string& p, const std::string& b, int& status,
-                                 std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); };
+        // The drawing's reads are answered on the connection threads from
+        // the committed step the window publishes.
+        auto reads = std::make_shared<TKVMCPSnapshotReads>();
+        handler.Handler = [this, reads](const std::string& m, const std::string& p, const std::string& b,
+                                        int& status, std::string& contentType) {
+            return TKorvMcpWindow::dispatch(*this, reads.get(), m, p, b, status, contentType);
+        };
         handler.Key = [](const std::string& m, const std::string& p) { return TKVMCPDispatcher::sharingKey(m, p); };
         handler.Version = [] { return stateVersion(); };
         watchInputForTheInterface();
@@ -274,10 +362,28 @@ int TfrmKorv::mcpWaitingRequests() const { return FMCPHandOver ? FMCPHandOver->w
 // to the GUI thread, waits, and returns the reply.
 std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                   int& AStatusCode, std::string& AContentType) {
-    // Runs on a connection thread: only the hand-over is touched here (it
-    // outlives every connection thread of the server).
+    return TKorvMcpWindow::dispatch(*this, nullptr, AMethod, APath, ABody, AStatusCode, AContentType);
+}
+
+std::string TKorvMcpWindow::dispatch(TfrmKorv& W, TKVMCPSnapshotReads* aReads, const std::string& AMethod,
+                                     const std::string& APath, const std::string& ABody, int& AStatusCode,
+                                     std::string& AContentType) {
+    // Runs on a connection thread: only the hand-over and the published
+    // state are touched here (both outlive every connection thread of the server).
+    struct TUnderWay {
+        TUnderWay() { ++requestsUnderWay(); }
+        ~TUnderWay() { --requestsUnderWay(); }
+    } underWay;
     AStatusCode = 200;
     AContentType = kMCPContentType;
+    const auto fromState = [&](const TKVMCPReadState& aState) {
+        TKVMCPReply reply = aReads->answer(aState, APath);
+        AStatusCode = reply.Status;
+        return std::move(reply.Body);
+    };
+    const bool stepRead = aReads && TKVMCPSnapshotReads::answersFromStep(AMethod, APath);
+    if (stepRead)
+        if (const auto state = aReads->stateAt(stateVersion())) return fromState(*state);
     std::string reply;
     int status = 200;
     // A request other than a read may change what reads show: the version
@@ -287,15 +393,43 @@ std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string&
     const bool mayChange = !std::equal(AMethod.begin(), AMethod.end(), "GET", "GET" + 3, [](char a, char b) {
         return std::toupper(static_cast<unsigned char>(a)) == b;
     });
-    const bool ran = FMCPHandOver && FMCPHandOver->run([&] {
+    std::shared_ptr<const TKVMCPReadState> state;
+    const auto& handOver = W.FMCPHandOver;
+    const bool ran = handOver && handOver->run([&] {
+        const bool ready = !W.FDestroyed && W.FCreated && W.project.PathList && W.project.FIntersections;
+        if (stepRead) {
+            // The version moved since the last state was published (the
+            // user's input, a request that published none): the step is
+            // published again when the drawing still is that step, and the
+            // read is made on the connection thread; otherwise it is made
+            // here from the drawing as it stands.
+            if (ready && drawingIsCurrentStep(W)) {
+                state = currentStepState(W);
+                aReads->publish(state);
+            }
+            if (!state) reply = W.routeMcpRequest(AMethod, APath, ABody, status);
+            return;
+        }
+        if (aReads && ready && requestsUnderWay().load() > 1) holdCanvasPaints(W);
+        const bool wasPublished = aReads && aReads->stateAt(stateVersion()) != nullptr;
+        const THistoryMark before = historyMark(W);
         if (mayChange) noteStateChange();
-        reply = routeMcpRequest(AMethod, APath, ABody, status);
+        reply = W.routeMcpRequest(AMethod, APath, ABody, status);
         if (mayChange) noteStateChange();
+        if (!aReads || !mayChange || !ready || W.FDestroyed) return;
+        // A step recorded or restored: the drawing is that step (every
+        // command ends with its step). No step, from a request that changes
+        // no drawing, while the state was the published one: it still is.
+        // Otherwise none is published and the next read looks.
+        if (!(historyMark(W) == before) ||
+            (wasPublished && !TKVMCPDispatcher::routeChangesDocument(AMethod, APath)))
+            aReads->publish(currentStepState(W));
     });
     if (!ran) {
         AStatusCode = 503;
         return mcpErrorReply("server stopping");
     }
+    if (state) return fromState(*state);
     AStatusCode = status;
     return reply;
 }

@@ -151,6 +151,10 @@ bool TfrmKorv::ensurePrinterAvailable() {
 }
 
 void TfrmKorv::actPrintExecute() {
+    // One step to the preview: it shows the pages on the printer's paper at
+    // once and holds the page settings; the printer is chosen after it, when
+    // the pages are set, and the note on checking the 100 mm scales stands
+    // in its status line instead of a message of its own.
     if (ui.frmRepository) ui.frmRepository->hide();
     if (!project.PathList || project.PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
@@ -159,18 +163,10 @@ void TfrmKorv::actPrintExecute() {
     ui.sbSelect->setChecked(true);
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     if (!ensurePrinterAvailable()) return;
-    if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*printing.FPrinter)) return;
-    // The dialog has bound the printer it chose to FPrinter.
-    if (!printing.FPrinter->isValid()) {
-        showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
-        return;
-    }
     QPageLayout pl = printing.FPrinter->pageLayout();
     pl.setUnits(QPageLayout::Millimeter);
     printing.FPrinter->setPageLayout(pl);
-    if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*printing.FPrinter)) return;
     ui.frmPreview->applyPageSetup(*printing.FPrinter);
-    showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintCalibrationMac"));
     ui.timerPrint->start();
 }
 
@@ -284,20 +280,27 @@ void TfrmKorv::printPages(bool aShowPreview) {
         }
     } restore{this, savedScale, savedOffset, busyCursor};
 
-    // 2. The resolution nearest to 300 x 300 dpi.
-    const std::vector<TPointF> resolutions = printerResolutions(*printing.FPrinter);
-    const int chosen = choosePrintResolution(resolutions);
-    if (chosen >= 0) {
-        printing.FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
-        layout.FDPIxy = resolutions[size_t(chosen)];
-    }
+    // 2. The resolution nearest to 300 x 300 dpi (again for a printer chosen after the preview).
+    auto chooseResolution = [this, &layout] {
+        const std::vector<TPointF> resolutions = printerResolutions(*printing.FPrinter);
+        const int chosen = choosePrintResolution(resolutions);
+        if (chosen >= 0) {
+            printing.FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
+            layout.FDPIxy = resolutions[size_t(chosen)];
+        }
+    };
+    chooseResolution();
     // 3.-5.
     localizeForm(&preview);
     keepDialogOnScreen(&preview);
-    // Both tool rows in the preview's width: long captions take two lines.
-    fitCaptionsIntoRow(preview.pnlTools, preview.width());
-    fitCaptionsIntoRow(preview.pnlTools2, preview.width());
-    preview.setPageSetupDialog(printing.FPrinter.get(), FPrintDialogs.ExecPageSetup);
+    // Both tool panels in the preview's width, in the new language's captions.
+    preview.fitToolRows();
+    // The page settings are the preview's: a sheet turned there turns the calibration with it.
+    preview.setPageSetupDialog(printing.FPrinter.get(), [this](QPrinter& printer) {
+        if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(printer)) return false;
+        ui.frmPreview->FLayout.FCalibrationRatio = getPrintScaleFactor();
+        return true;
+    });
     canvas.FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();
     // Pages keep their place in the drawing: the preview shows them all,
@@ -308,26 +311,48 @@ void TfrmKorv::printPages(bool aShowPreview) {
     preview.chkPreview_RulerInside->setChecked(interfaceSettings.FOptions->FPrintRulerInside);
     // 6.-7.
     printing.FIsPrinting = true;
-    printing.FIsPrintPreviewing = aShowPreview;
     preview.setPaintEvent([this](QPainter& canvas, const TCanvasView& view, float lineFactor) {
         paintDocumentForPrint(canvas, view, lineFactor);
     });
-    preview.pbPreviewResize();
     preview.pnlTools2->setEnabled(true);
-    // Without the preview the pages go out as it last left them.
-    const int result = !aShowPreview             ? int(QDialog::Accepted)
-                       : FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview)
-                                                   : int(QDialog::Rejected);
-    // 8.
-    interfaceSettings.FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
-    interfaceSettings.FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
-    printing.FIsPrintPreviewing = false;
-    if (result != QDialog::Accepted) return;
+    for (;;) {
+        printing.FIsPrintPreviewing = aShowPreview;
+        preview.pbPreviewResize();
+        // Without the preview the pages go out as it last left them.
+        const int result = !aShowPreview             ? int(QDialog::Accepted)
+                           : FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview)
+                                                       : int(QDialog::Rejected);
+        // 8.
+        interfaceSettings.FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
+        interfaceSettings.FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
+        printing.FIsPrintPreviewing = false;
+        if (result != QDialog::Accepted) return;
 
-    // 9. Nothing marked for printing wastes no sheet, and the user learns why nothing came out.
-    if (!hasPrintedPage(layout)) {
-        showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintNoPageMarked"));
-        return;
+        // 9. Nothing marked for printing wastes no sheet, and the user learns why nothing came out.
+        if (!hasPrintedPage(layout)) {
+            showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintNoPageMarked"));
+            return;
+        }
+        if (!aShowPreview) break;
+        // The printer (and copies) for the pages as they are set.
+        const TPageSetupValues shown = pageSetupValuesOf(printing.FPrinter->pageLayout());
+        if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*printing.FPrinter)) return;
+        if (!printing.FPrinter->isValid()) {
+            showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
+            return;
+        }
+        // Another paper from the print dialog would print other pages than
+        // the preview showed: they are shown again on it first.
+        QPageLayout pl = printing.FPrinter->pageLayout();
+        pl.setUnits(QPageLayout::Millimeter);
+        printing.FPrinter->setPageLayout(pl);
+        if (pageSetupValuesOf(pl) == shown) {
+            chooseResolution();
+            break;
+        }
+        preview.applyPageSetup(*printing.FPrinter);
+        chooseResolution();
+        layout.FCalibrationRatio = getPrintScaleFactor();
     }
     // The dialogs may have set a page layout of another mode: the sheet's
     // corner must be the origin the pages are placed from.

@@ -20,6 +20,7 @@
 #include "platform/SafeFileWrite.h"
 #include "platform/StartupHeap.h"
 #include "platform/ZipBase64.h"
+#include "texts/uPluralForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,8 +156,17 @@ void TfrmKorv::setupProjectCommands() {
 
 void TfrmKorv::placeDemoPanel() {
     if (!ui.pnlOpenDemoAtStartup || !ui.pbox) return;
-    ui.pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
+    // A canvas narrower than the panel (a small screen with the pages at the
+    // right shown) gets the caption in two lines, not cut by the canvas's edge.
+    if (ui.chkOpenDemoAtStartup) {
+        unwrapCaption(ui.chkOpenDemoAtStartup);
+        const int caption = captionWidth(ui.chkOpenDemoAtStartup);
+        const int chrome = ui.pnlOpenDemoAtStartup->sizeHint().width() - caption;
+        const int room = ui.pbox->width() - 2 * margin - chrome;
+        if (caption > room && room > 0) wrapCaption(ui.chkOpenDemoAtStartup, room, 2);
+    }
+    ui.pnlOpenDemoAtStartup->adjustSize();
     // Below the scale bar, which shares the corner.
     ui.pnlOpenDemoAtStartup->move(std::max(0, ui.pbox->width() - ui.pnlOpenDemoAtStartup->width() - margin),
                                kScaleBarBottom + 5);
@@ -389,11 +399,17 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         showProjectError((m.Key.isEmpty() ? QString() : interfaceSettings.text(m.Key)) + m.Text);
     // Numbers out of range or repeated were given new ones: said once.
     if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
-        showProjectError(interfaceSettings.format(QStringLiteral("ProjectIdsRenumbered"),
-            {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
+        showProjectError(formatCounts(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                      QStringLiteral("ProjectIdsRenumbered"),
+                                      {{QStringLiteral("ProjectIdsRenumbered_shapes"), r.ShapeIdsTooLarge},
+                                       {QStringLiteral("ProjectIdsRenumbered_layers"), r.LayersRenumbered},
+                                       {QStringLiteral("ProjectIdsRenumbered_groups"),
+                                        r.GroupsRenumbered + r.MandalasRenumbered}}));
     // Texts past what one opening outlines keep their text without letters: said once.
     if (r.TextOutlinesLeftOut > 0)
-        showProjectError(interfaceSettings.format(QStringLiteral("TextOutlinesLeftOut"), {r.TextOutlinesLeftOut}));
+        showProjectError(formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                      QStringLiteral("TextOutlinesLeftOut"), r.TextOutlinesLeftOut,
+                                      {r.TextOutlinesLeftOut}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
     project.FProtectedProjectFile.clear();
@@ -401,8 +417,10 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     if (!r.SkippedRecords.isEmpty()) {
         project.FProtectedProjectFile = project.FFilename;
         if (!aSkipped)
-            showProjectError(interfaceSettings.format(QStringLiteral("ProjectRecordsSkipped"),
-            {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
+            showProjectError(formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                          QStringLiteral("ProjectRecordsSkipped"), r.SkippedRecords.size(),
+                                          {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName),
+                                           listedParts(r.SkippedRecords)}));
     }
     actResetViewExecute();
     drawingClicks.FIsRotationCenterSpecified = false;
@@ -537,6 +555,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     const bool saved = writeProjectFile(&error);
     if (toAutosaveFile) project.FFilename = remembered;
     bool keptInAutosaveFile = saved && toAutosaveFile;
+    QString fellBackTo;
     if (!saved && !toAutosaveFile) {
         // The project's folder refuses it: the drawing goes to this copy's
         // autosave file in the data folder, which the next start recovers.
@@ -544,8 +563,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
         QString fallbackError;
         if (writeProjectFile(&fallbackError)) {
             keptInAutosaveFile = true;
-            error = QStringLiteral("%1; the drawing was autosaved to %2")
-                        .arg(error, QDir::toNativeSeparators(project.FFilename));
+            fellBackTo = QDir::toNativeSeparators(project.FFilename);
         }
         project.FFilename = remembered;
     }
@@ -556,7 +574,10 @@ void TfrmKorv::TimerAutoSaveTimer() {
     updateWindowCaption(project.FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFailed"), {error}));
+    if (!saved && !fellBackTo.isEmpty())
+        ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFellBack"), {error, fellBackTo}));
+    else if (!saved)
+        ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {

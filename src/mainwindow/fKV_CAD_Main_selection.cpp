@@ -145,6 +145,8 @@ void TfrmKorv::updateSelectionInfo() {
     ctx.OtherLayerShapeUnderMouse =
         findShapeOnOtherLayerAt(underMouse, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     if (interfaceSettings.FOptions) ctx.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
+    ctx.Texts = interfaceSettings.FMultiLang.get();
+    ctx.LangID = interfaceSettings.FLangID;
 
     const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);
     editing.FSelectionCount = info.SelectionCount;

@@ -93,7 +93,7 @@ void TfrmKorv::buildStitchingControls() {
     ui.chkShowOddStitches->setChecked(true);
     ui.chkShowEvenStitches->setChecked(true);
     if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->parentWidget())
-        if (auto* row = qobject_cast<QBoxLayout*>(ui.chkShowStitchPattern->parentWidget()->layout())) {
+        if (QBoxLayout* row = boxHolding(ui.chkShowStitchPattern->parentWidget(), ui.chkShowStitchPattern)) {
             const int at = row->indexOf(ui.chkShowStitchPattern);
             row->insertWidget(at + 1, ui.chkShowOddStitches);
             row->insertWidget(at + 2, ui.chkShowEvenStitches);

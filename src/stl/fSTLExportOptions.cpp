@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 #include "stl/fSTLPreviewView.h"
 #include "texts/uMultiLang.h"
+#include "texts/uPluralForms.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,6 +33,12 @@
 #include <exception>
 
 namespace {
+
+// The table a dialog made without the window's counts in: the built-in one, in English.
+const TMultiLang& builtinTexts() {
+    static const TMultiLang texts;
+    return texts;
+}
 
 constexpr int kFormWidth = 1180;
 constexpr int kFormHeight = 720;
@@ -980,8 +987,8 @@ void TfrmSTLExportOptions::RebuildPatternMesh() {
     if (!takeModel(model)) return;
     const bool skipped = model.SkippedRegions > 0;
     if (skipped)
-        showStatus(FMultiLang ? FMultiLang->formatTranslation(FLangID, QStringLiteral("stl_msg_skipped_regions"),
-                                                              {model.SkippedRegions})
+        showStatus(FMultiLang ? formatPlural(*FMultiLang, FLangID, QStringLiteral("stl_msg_skipped_regions"),
+                                             model.SkippedRegions, {model.SkippedRegions})
                               : QString());
     const bool leftOut = !skipped && reportOpenLeftOut(model);
     showModelOrStatus(skipped || leftOut);
@@ -1016,10 +1023,10 @@ bool TfrmSTLExportOptions::reportOpenLeftOut(const TSTLModel& model) {
     FOpenLeftOutText.clear();
     if (model.IgnoredOpenCount <= 0) return false;
     const TPointF at = model.IgnoredOpenAt.empty() ? TPointF() : model.IgnoredOpenAt.front();
-    FOpenLeftOutText = formatKey(QStringLiteral("stl_msg_open_left_out"),
-                                 QStringLiteral("%d open shape(s) enclose no area and are left out of the 3D model; "
-                                                "the first starts at x %.1f, y %.1f mm."),
-                                 {model.IgnoredOpenCount, double(at.X), double(at.Y)});
+    FOpenLeftOutText = formatPlural(FMultiLang ? *FMultiLang : builtinTexts(),
+                                    FMultiLang ? FLangID : QStringLiteral("en"),
+                                    QStringLiteral("stl_msg_open_left_out"), model.IgnoredOpenCount,
+                                    {model.IgnoredOpenCount, double(at.X), double(at.Y)});
     showStatus(FOpenLeftOutText);
     if (!FOpenLeftOutShown && FDialogs.ShowMessage) {
         FOpenLeftOutShown = true;
@@ -1065,11 +1072,11 @@ bool TfrmSTLExportOptions::takeModel(TSTLModel& model) {
 }
 
 QString TfrmSTLExportOptions::notSolidText(const TSTLSolidReport& report) const {
-    return formatKey(QStringLiteral("stl_msg_not_solid"),
-                     QStringLiteral("The model is not a closed solid (%d open edges, %d edges shared by more than two "
-                                    "faces, %d parts facing inward): it cannot be saved as STL. Check that the "
-                                    "selected outlines are closed and do not cross."),
-                     {int(report.OpenEdges), int(report.OverusedEdges), int(report.InvertedShells)});
+    return formatCounts(FMultiLang ? *FMultiLang : builtinTexts(), FMultiLang ? FLangID : QStringLiteral("en"),
+                        QStringLiteral("stl_msg_not_solid"),
+                        {{QStringLiteral("stl_msg_not_solid_open_edges"), std::int64_t(report.OpenEdges)},
+                         {QStringLiteral("stl_msg_not_solid_shared_edges"), std::int64_t(report.OverusedEdges)},
+                         {QStringLiteral("stl_msg_not_solid_inward_parts"), std::int64_t(report.InvertedShells)}});
 }
 
 QString TfrmSTLExportOptions::formatKey(const QString& key, const QString& english,

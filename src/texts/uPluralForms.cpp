@@ -83,3 +83,11 @@ QString formatPlural(const TMultiLang& aTexts, const QString& aLangID, const QSt
     }
     return aTexts.formatTranslation(aLangID, aKey, args);
 }
+
+QString formatCounts(const TMultiLang& aTexts, const QString& aLangID, const QString& aFrameKey,
+                     const std::vector<TCountPhrase>& aCounts) {
+    std::vector<TTextArg> phrases;
+    phrases.reserve(aCounts.size());
+    for (const TCountPhrase& c : aCounts) phrases.emplace_back(formatPlural(aTexts, aLangID, c.Key, c.Count, {c.Count}));
+    return aTexts.formatTranslation(aLangID, aFrameKey, phrases);
+}

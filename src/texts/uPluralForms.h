@@ -36,3 +36,17 @@ QString pluralKey(const QString& aKey, TPluralCategory aCategory);
 // form's gives way to the general form (and that to the English one).
 QString formatPlural(const TMultiLang& aTexts, const QString& aLangID, const QString& aKey, std::int64_t n,
                      const std::vector<TTextArg>& args);
+
+// One count of a message that tells several: the message that writes the
+// count with its noun ("%d open edges", with its forms) and the count.
+struct TCountPhrase {
+    QString Key;
+    std::int64_t Count = 0;
+};
+
+// A message with several counts: each count is written by its own message in
+// the form its number takes, and the frame (aFrameKey, one "%s" per count, in
+// order) takes the phrases. No language has to agree a noun with a number it
+// does not stand beside.
+QString formatCounts(const TMultiLang& aTexts, const QString& aLangID, const QString& aFrameKey,
+                     const std::vector<TCountPhrase>& aCounts);

@@ -16,7 +16,9 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTabBar>
 #include <QTextBoundaryFinder>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -256,7 +258,7 @@ void keepDialogOnScreen(QWidget* dialog) {
     dialog->resize(std::min(dialog->width(), room.width()), std::min(dialog->height(), room.height()));
 }
 
-void fitCaptionsIntoRow(QWidget* row, int width) {
+void fitCaptionsIntoRow(QWidget* row, int width, bool mayShorten) {
     if (!row || !row->layout()) return;
     std::vector<QWidget*> candidates;
     for (QWidget* control : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -269,6 +271,7 @@ void fitCaptionsIntoRow(QWidget* row, int width) {
     // First the captions that break between words (or characters); a single
     // word is shortened only when the row cannot fit otherwise.
     for (const bool shorten : {false, true}) {
+        if (shorten && !mayShorten) break;
         for (QWidget* control : candidates) {
             row->layout()->invalidate();
             if (row->layout()->sizeHint().width() <= width) break;
@@ -281,4 +284,235 @@ void fitCaptionsIntoRow(QWidget* row, int width) {
         }
     }
     row->layout()->invalidate();
+}
+
+// ---- Bars of control rows ---------------------------------------------------------------------
+
+namespace {
+
+// An item of a row with the stretch it had there.
+struct TRowItem {
+    QLayoutItem* Item;
+    int Stretch;
+};
+
+QVBoxLayout* rowColumn(QWidget* panel) { return panel ? qobject_cast<QVBoxLayout*>(panel->layout()) : nullptr; }
+
+QList<QHBoxLayout*> rowsOf(QVBoxLayout* column) {
+    QList<QHBoxLayout*> rows;
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(i)->layout())) rows << row;
+    return rows;
+}
+
+// Every item of every row, in order, taken out of the rows.
+std::vector<TRowItem> takeRowItems(const QList<QHBoxLayout*>& rows) {
+    std::vector<TRowItem> items;
+    for (QHBoxLayout* row : rows) {
+        while (row->count() > 0) {
+            const int stretch = row->stretch(0);
+            items.push_back({row->takeAt(0), stretch});
+        }
+        row->setAlignment(Qt::Alignment());
+    }
+    return items;
+}
+
+void putItem(QHBoxLayout* row, const TRowItem& item) {
+    row->addItem(item.Item);
+    row->setStretch(row->count() - 1, item.Stretch);
+}
+
+bool isUnitCaption(const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) && w->objectName().endsWith(u"Unit");
+}
+
+// Whether a row may start at this item: at a caption, which the boxes after it belong to.
+bool startsGroup(QLayoutItem* item) {
+    const QWidget* w = item->widget();
+    if (!w || w->isHidden()) return false;
+    return (qobject_cast<const QLabel*>(w) && !isUnitCaption(w)) || qobject_cast<const QAbstractButton*>(w);
+}
+
+bool holdsStretch(QHBoxLayout* row) {
+    for (int i = 0; i < row->count(); ++i)
+        if (row->itemAt(i)->spacerItem() && (row->itemAt(i)->expandingDirections() & Qt::Horizontal)) return true;
+    return false;
+}
+
+void unwrapCaptionsOf(QWidget* panel) {
+    for (QWidget* control : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (isWrappable(control)) unwrapCaption(control);
+}
+
+int hintWidth(QWidget* panel) {
+    panel->layout()->invalidate();
+    return panel->layout()->sizeHint().width();
+}
+
+} // namespace
+
+QHBoxLayout* addControlRows(QWidget* panel, const QMargins& margins, int spacing) {
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(margins);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    column->addLayout(row);
+    return row;
+}
+
+int fitControlRows(QWidget* panel, int width) {
+    QVBoxLayout* column = rowColumn(panel);
+    QList<QHBoxLayout*> rows = column ? rowsOf(column) : QList<QHBoxLayout*>();
+    if (rows.isEmpty()) {
+        fitCaptionsIntoRow(panel, width);
+        return 1;
+    }
+    // All in the first row, as built.
+    std::vector<TRowItem> items = takeRowItems(rows);
+    for (const TRowItem& item : items) putItem(rows[0], item);
+    unwrapCaptionsOf(panel);
+    if (hintWidth(panel) <= width) return 1;
+    fitCaptionsIntoRow(panel, width, false);
+    if (hintWidth(panel) <= width) return 1;
+
+    // Rows of whole captions, each filled with the groups that fit it.
+    unwrapCaptionsOf(panel);
+    items = takeRowItems(rows);
+    const QMargins m = column->contentsMargins();
+    const int room = width - m.left() - m.right();
+    const int spacing = std::max(0, rows[0]->spacing());
+    std::vector<std::vector<TRowItem>> groups;
+    for (const TRowItem& item : items) {
+        if (groups.empty() || startsGroup(item.Item)) groups.emplace_back();
+        groups.back().push_back(item);
+    }
+    auto groupWidth = [&](const std::vector<TRowItem>& group) {
+        int w = 0, shown = 0;
+        for (const TRowItem& item : group) {
+            if (item.Item->widget() && item.Item->isEmpty()) continue;  // hidden
+            w += item.Item->sizeHint().width();
+            if (item.Item->widget()) ++shown;
+        }
+        return w + spacing * std::max(0, shown - 1);
+    };
+    int rowIndex = 0, used = 0;
+    for (const std::vector<TRowItem>& group : groups) {
+        const int w = groupWidth(group);
+        if (used > 0 && w > 0 && used + spacing + w > room) {
+            ++rowIndex;
+            used = 0;
+        }
+        if (rowIndex >= rows.size()) {
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(rows[0]->contentsMargins());
+            row->setSpacing(rows[0]->spacing());
+            column->addLayout(row);
+            rows << row;
+        }
+        for (const TRowItem& item : group) putItem(rows[rowIndex], item);
+        if (w > 0) used += (used > 0 ? spacing : 0) + w;
+    }
+    // Rows without a closing stretch keep their controls at the left.
+    for (QHBoxLayout* row : rows)
+        if (row->count() > 0 && !holdsStretch(row)) row->setAlignment(Qt::AlignLeft);
+    if (hintWidth(panel) > width) fitCaptionsIntoRow(panel, width);
+    panel->layout()->invalidate();
+    return rowIndex + 1;
+}
+
+QBoxLayout* boxHolding(QWidget* panel, QWidget* control) {
+    if (!panel || !control) return nullptr;
+    std::vector<QLayout*> open{panel->layout()};
+    while (!open.empty()) {
+        QLayout* layout = open.back();
+        open.pop_back();
+        if (!layout) continue;
+        if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(control) >= 0) return box;
+        for (int i = 0; i < layout->count(); ++i)
+            if (QLayout* inner = layout->itemAt(i)->layout()) open.push_back(inner);
+    }
+    return nullptr;
+}
+
+// ---- Tab titles that fit -----------------------------------------------------------------------
+
+namespace {
+
+// The tab data of a title fitTabTitles broke: the broken and the whole text.
+constexpr int kTabTitleParts = 2;
+// A tab bar's own style sheet, before fitTabTitles added to it.
+constexpr const char* kTabBarOwnSheetProperty = "tabTitlesOwnSheet";
+
+QString wholeTabTitle(const QTabBar* bar, int i) {
+    const QStringList parts = bar->tabData(i).toStringList();
+    if (parts.size() == kTabTitleParts && parts[0] == bar->tabText(i)) return parts[1];
+    return bar->tabText(i);
+}
+
+// The title in two lines as even as its break points allow.
+QString titleInTwoLines(const QString& title, const QFontMetrics& fm) {
+    const QStringList pieces = breakPieces(title);
+    if (pieces.size() < 2) return title;
+    const int whole = fm.size(Qt::TextShowMnemonic, title).width();
+    QStringList best;
+    int low = 1, high = whole;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const QStringList lines = fillLines(pieces, fm, Qt::TextShowMnemonic, mid);
+        if (lines.size() <= 2) {
+            best = lines;
+            high = mid - 1;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return best.isEmpty() ? title : best.join(u'\n');
+}
+
+} // namespace
+
+int fitTabTitles(QTabBar* bar, int width) {
+    if (!bar) return 0;
+    std::vector<int> order;
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString whole = wholeTabTitle(bar, i);
+        bar->setTabText(i, whole);
+        bar->setTabData(i, QVariant());
+        QString tip = whole;
+        bar->setTabToolTip(i, tip.remove(u'&'));
+        order.push_back(i);
+    }
+    const QFontMetrics fm(bar->font());
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return fm.size(Qt::TextShowMnemonic, bar->tabText(a)).width() >
+               fm.size(Qt::TextShowMnemonic, bar->tabText(b)).width();
+    });
+    // Qt sizes a tab for one line of text: a bar with a broken title gets
+    // tabs two lines high through its style sheet (its own rules kept).
+    const QVariant ownSheet = bar->property(kTabBarOwnSheetProperty);
+    if (!ownSheet.isValid()) bar->setProperty(kTabBarOwnSheetProperty, bar->styleSheet());
+    const QString sheet = bar->property(kTabBarOwnSheetProperty).toString();
+    if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
+    // Measured as drawn: the style sheet's paddings apply once the bar is polished.
+    bar->ensurePolished();
+    // Broken titles are drawn whole: Qt would measure their two lines as one when eliding.
+    bar->setElideMode(Qt::ElideRight);
+    bool broke = false;
+    for (const int i : order) {
+        if (bar->sizeHint().width() <= width) break;
+        const QString whole = bar->tabText(i);
+        const QString broken = titleInTwoLines(whole, fm);
+        if (broken == whole) continue;
+        bar->setTabText(i, broken);
+        bar->setTabData(i, QStringList{broken, whole});
+        bar->setElideMode(Qt::ElideNone);
+        broke = true;
+    }
+    if (broke)
+        bar->setStyleSheet(sheet + QStringLiteral("\nQTabBar::tab { min-height: %1px; }")
+                                       .arg(fm.size(Qt::TextShowMnemonic, QStringLiteral("X\nX")).height() + 6));
+    return bar->sizeHint().width();
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <QLabel>
+#include <QMargins>
 #include <QObject>
 #include <QString>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QDialog;
 class QPushButton;
+class QTabBar;
 class QWidget;
 
 // w with the object name, for building and naming in one expression.
@@ -75,8 +78,29 @@ void wrapCaptionsToWidth(QWidget* panel, int panelWidth, int maxLines = 2);
 void keepDialogOnScreen(QWidget* dialog);
 // A row of controls that must fit `width`: while the row is wider, the widest
 // one-line caption of a label, check box or radio button in it is broken into
-// two lines. Captions a row no longer needs broken are first made whole again.
-void fitCaptionsIntoRow(QWidget* row, int width);
+// two lines, and with `mayShorten` a single word is cut short as the last
+// resort. Captions a row no longer needs broken are first made whole again.
+void fitCaptionsIntoRow(QWidget* row, int width, bool mayShorten = true);
+
+// A bar of controls that may take more than one row on a narrow screen: the
+// panel's layout becomes a column of rows; the returned first row is where
+// the controls are added, in their order. `margins` are the bar's.
+QHBoxLayout* addControlRows(QWidget* panel, const QMargins& margins, int spacing);
+// Lays the controls of such a bar out for `width`: all in the first row where
+// they fit, their captions broken into two lines where that is enough;
+// otherwise in as few rows as hold them with whole captions, each row
+// starting at a caption (a label, check box, radio or push button), never
+// between a caption and the box or unit it names; captions are broken or cut
+// short inside the rows only where a row is still too wide. Returns the rows used.
+int fitControlRows(QWidget* panel, int width);
+// The titles of a tab bar that must share `width` without being cut: where
+// they do not fit on one line, the widest are broken into two lines (as even
+// as the words allow) until they do; each title's whole text is its tab's
+// tooltip. Returns the width the titles need, more than `width` where even
+// broken they do not fit. A later call starts again from the unbroken titles.
+int fitTabTitles(QTabBar* bar, int width);
+// The row (or other box layout) of `panel`'s layouts that holds `control`; none when no box holds it.
+QBoxLayout* boxHolding(QWidget* panel, QWidget* control);
 
 // Where a file dialog opens: a proposed absolute path as it stands; otherwise
 // the folder of the file last chosen in any file dialog of this run (still

@@ -280,13 +280,20 @@ QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel) {
                 if (!tabs->isTabVisible(i)) continue;
                 const QString text = tabs->tabText(i);
                 const QRect r = tabs->tabRect(i);
-                const int need = QFontMetrics(tabs->font()).size(Qt::TextShowMnemonic, text).width() + space / 2;
+                const QSize textSize = QFontMetrics(tabs->font()).size(Qt::TextShowMnemonic, text);
+                const int need = textSize.width() + space / 2;
                 if (!sight.contains(r))
                     problems.append({placeOf(w, root, panel) + QStringLiteral("[tab %1]").arg(i), text,
                                      QStringLiteral("out of sight")});
-                else if (r.width() < need && !(tabs->elideMode() != Qt::ElideNone && tabs->tabToolTip(i) == text))
+                // A title cut short with "…" is cut, tooltip or not: a tab is read at a glance.
+                else if (r.width() < need)
                     problems.append({placeOf(w, root, panel) + QStringLiteral("[tab %1]").arg(i), text,
                                      QStringLiteral("wider than its tab (%1 > %2)").arg(need).arg(r.width())});
+                else if (r.height() < textSize.height() + 2)
+                    problems.append({placeOf(w, root, panel) + QStringLiteral("[tab %1]").arg(i), text,
+                                     QStringLiteral("taller than its tab (%1 > %2)")
+                                         .arg(textSize.height() + 2)
+                                         .arg(r.height())});
             }
             continue;
         }

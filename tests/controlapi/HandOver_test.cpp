@@ -15,6 +15,9 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,4 +126,32 @@ TEST(McpHandOver, AnExceptionOfTheWorkIsRaisedAgainInTheWaitingThread) {
     });
     ASSERT_TRUE(serveUntilReady(f));
     EXPECT_EQ(f.get(), "broken \"route\"");
+}
+
+// Work waiting behind the work an event was posted for runs in the same turn
+// of the event loop, in the order it came, before anything posted after it
+// (the window's paint among them): a paint then shows all their changes.
+TEST(McpHandOver, WaitingWorkRunsInOneTurnBeforeWhatWasPostedAfterIt) {
+    QObject context;
+    auto handOver = TKVMCPHandOver::create(&context);
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    const auto note = [&](std::string what) {
+        std::lock_guard lock(orderLock);
+        order.push_back(std::move(what));
+    };
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < 4; ++i) {
+        runs.push_back(std::async(std::launch::async, [&, i] {
+            return handOver->run([&, i] { note("work " + std::to_string(i)); });
+        }));
+        // One at a time, so that they wait in a known order.
+        ASSERT_TRUE(waitUntil([&] { return handOver->waitingCount() == i + 1; }));
+        if (i == 0) QMetaObject::invokeMethod(&context, [&] { note("posted after the first"); }, Qt::QueuedConnection);
+    }
+    for (auto& r : runs) ASSERT_TRUE(serveUntilReady(r));
+    QCoreApplication::processEvents();
+    for (auto& r : runs) EXPECT_TRUE(r.get());
+    EXPECT_EQ(order, (std::vector<std::string>{"work 0", "work 1", "work 2", "work 3", "posted after the first"}));
+    EXPECT_EQ(handOver->waitingCount(), 0);
 }

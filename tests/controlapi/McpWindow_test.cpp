@@ -32,6 +32,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
+#include <random>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -602,7 +604,7 @@ TEST(McpWindow, AShapeListWrittenIntoTheRoomOfAnEarlierReplyIsTheSameList) {
     int status = 0;
     w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 0, 100, 40), status);
     w.routeMcpRequest("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})", status);
-    takeSpareReplyRoom(0);
+    while (spareReplyRoomBytes() > 0) takeSpareReplyRoom(0);
     const std::string fresh = w.routeMcpRequest("GET", "/paths", "", status);
     ASSERT_EQ(status, 200);
     keepSpareReplyRoom(std::string(kMCPSpareReplyMinBytes + 10, 'x'));
@@ -748,4 +750,112 @@ TEST(McpWindow, AKeptReplyIsNotTheAnswerOnceTheUserActs) {
     line->drawLinePath(TPointF(0, 0), TPointF(10, 0));
     s.W.project.PathList->add(std::move(line), 0);
     EXPECT_EQ(parsed(s.send("GET", "/doc"))["shapeCount"], 1);
+}
+
+namespace {
+
+// A request of every kind that may change the drawing (or refuse to), with
+// ids and points taken from the drawing as it stands.
+std::pair<std::string, std::string> randomChangeRequest(TfrmKorv& aWindow, std::mt19937& aRng,
+                                                        std::string& aBody) {
+    std::uniform_real_distribution<float> at(-200.0f, 200.0f);
+    std::vector<const TKV_Path*> shapes;
+    for (const TKV_Path* s : *aWindow.project.PathList) shapes.push_back(s);
+    const auto some = [&]() -> const TKV_Path* { return shapes.empty() ? nullptr : shapes[aRng() % shapes.size()]; };
+    const auto id = [&] {
+        const TKV_Path* s = some();
+        return std::to_string(s ? s->FID : 1);
+    };
+    const auto num = [](float v) { return std::to_string(v); };
+    // A point on or near a shape of the drawing.
+    const auto point = [&] {
+        const TKV_Path* s = some();
+        const TPointF p = s ? s->FStartPt : TPointF(at(aRng), at(aRng));
+        return "{\"x\":" + num(p.X) + ",\"y\":" + num(p.Y) + "}";
+    };
+    const auto xy = [&] {
+        const TKV_Path* s = some();
+        const TPointF p = s ? s->FEndPt : TPointF(at(aRng), at(aRng));
+        return "\"x\":" + num(p.X) + ",\"y\":" + num(p.Y);
+    };
+    const auto line = [&] {
+        const float x = at(aRng), y = at(aRng);
+        return "\"x1\":" + num(x) + ",\"y1\":" + num(y) + ",\"x2\":" + num(x + at(aRng) / 4) + ",\"y2\":" +
+               num(y + at(aRng) / 4);
+    };
+    switch (aRng() % 30) {
+        case 0: case 1: case 2: aBody = "{" + line() + "}"; return {"POST", "/shapes/line"};
+        case 3: aBody = "{\"cx\":" + num(at(aRng)) + ",\"cy\":" + num(at(aRng)) + ",\"r\":12}"; return {"POST", "/shapes/circle"};
+        case 4: aBody = "{\"cx\":0,\"cy\":0,\"r\":" + num(5 + aRng() % 50) + ",\"startAngle\":0.5,\"endAngle\":2.5}"; return {"POST", "/shapes/arc"};
+        case 5: aBody = "{\"points\":[" + point() + "," + point() + "," + point() + "," + point() + "]}"; return {"POST", "/shapes/bezier"};
+        case 6: aBody = "{" + xy() + "}"; aBody.replace(aBody.find("\"x\""), 3, "\"cx\""); aBody.replace(aBody.find("\"y\""), 3, "\"cy\""); return {"POST", "/shapes/stitch_hole"};
+        case 7: aBody = "{\"paletteIdx\":" + std::to_string(1 + aRng() % 3) + "}"; return {"PUT", "/shapes/" + id()};
+        case 8: aBody.clear(); return {"DELETE", "/shapes/" + id()};
+        case 9: aBody = "{\"ids\":[" + id() + "," + id() + "]}"; return {"DELETE", "/shapes"};
+        case 10: case 11: aBody.clear(); return {"POST", "/undo"};
+        case 12: aBody.clear(); return {"POST", "/redo"};
+        case 13: aBody = "{\"shapeId\":" + id() + "}"; return {"POST", "/resolve_shape"};
+        case 14: aBody = "{}"; return {"POST", "/regularize"};
+        case 15: aBody = "{\"shapeId\":" + id() + "," + xy() + "}"; return {"POST", "/split_at_intersection"};
+        case 16: aBody = "{" + xy() + "}"; return {"POST", "/shapes/trim"};
+        case 17: aBody = "{\"axisId\":" + id() + ",\"shapeIds\":[" + id() + "]}"; return {"POST", "/mirror"};
+        case 18: aBody = "{\"lineId1\":" + id() + ",\"lineId2\":" + id() + ",\"radiusMm\":3}"; return {"POST", "/shapes/chamfer"};
+        case 19: aBody = "{\"shapeIds\":[" + id() + "],\"distanceMm\":2,\"directionPoint\":" + point() + "}"; return {"POST", "/shapes/offset"};
+        case 20: aBody = "{\"startPoint\":" + point() + ",\"endPoint\":" + point() + "}"; return {"POST", "/stitch/along_path"};
+        case 21: aBody = "{\"pointOnLoop\":" + point() + "}"; return {"POST", "/stitch/loop"};
+        case 22: aBody = "{}"; return {"POST", "/fix_stitch_order"};
+        case 23: aBody = "{\"cycleMm\":5}"; return {"POST", "/thread"};
+        case 24: aBody = "{" + line() + ",\"lengthMm\":20,\"divisions\":2}"; return {"POST", "/center_line"};
+        case 25: aBody = "{\"refShapeId\":" + id() + "," + xy() + "}"; return {"POST", "/distance_marking"};
+        case 26: aBody = "{\"shapeIds\":[" + id() + "," + id() + "]}"; return {"POST", "/shapes/smooth_chain"};
+        case 27: aBody = "{\"x\":" + num(200 + at(aRng)) + ",\"y\":" + num(200 + at(aRng)) + "}"; return {"POST", aRng() % 2 ? "/click" : "/hit_test"};
+        case 28: aBody = aRng() % 2 ? "{\"scale\":2}" : "{}"; return {"POST", aRng() % 2 ? "/viewport" : "/viewport/fit"};
+        default: aBody.clear(); return {"POST", aRng() % 4 ? "/shapes/offset/smart" : "/doc/new"};
+    }
+}
+
+} // namespace
+
+// Whatever request of the interface changed the drawing (or refused to), the
+// drawing's reads that follow, answered from the committed step on the
+// connection threads, are the bytes the routes make from the live drawing.
+TEST(McpWindow, ReadsAnsweredFromTheStepAreTheLiveReadsAfterEveryKindOfRequest) {
+    for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+        ServedWindow s;
+        std::mt19937 rng(seed);
+        std::string log;
+        for (int step = 0; step < 90; ++step) {
+            std::string body;
+            const auto [method, path] = randomChangeRequest(s.W, rng, body);
+            log += method + " " + path + " " + body + "\n";
+            const HttpReply r = s.send(method, path, body);
+            ASSERT_TRUE(r.Connected) << log;
+            for (const char* read : {"/intersections", "/doc", "/paths"}) {
+                const HttpReply fromStep = s.send("GET", read);
+                int status = 0;
+                const std::string live = s.W.routeMcpRequest("GET", read, "", status);
+                ASSERT_EQ(fromStep.Status, status) << "seed " << seed << " " << read << "\n" << log;
+                ASSERT_EQ(fromStep.Body, live) << "seed " << seed << " " << read << " after\n" << log;
+            }
+        }
+    }
+}
+
+// After a write, the drawing's reads are answered while the GUI thread does
+// nothing at all: they are made from the step the write published.
+TEST(McpWindow, ReadsAfterAWriteNeedNoGuiThread) {
+    ServedWindow s;
+    ASSERT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 40)).Status, 200);
+    ASSERT_EQ(s.send("POST", "/shapes/line", lineBody(0, 40, 100, 0)).Status, 200);
+    for (const char* read : {"/paths", "/DOC", "/intersections"}) {
+        auto f = std::async(std::launch::async, [&] { return httpRequest(s.Port, "GET", read); });
+        // No events are processed meanwhile: a read handed to the GUI thread would wait.
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(20)), std::future_status::ready) << read;
+        const HttpReply r = f.get();
+        int status = 0;
+        EXPECT_EQ(r.Status, 200) << read;
+        EXPECT_EQ(r.Body, s.W.routeMcpRequest("GET", read, "", status)) << read;
+    }
+    EXPECT_EQ(parsed(s.send("GET", "/doc"))["shapeCount"], 2);
+    EXPECT_EQ(parsed(s.send("GET", "/intersections"))["count"], 1);
 }

@@ -154,15 +154,22 @@ TEST(McpRefusals, AChainOffsetTakesEachPiecesOwnStyleAndALoopMustBeClosed) {
     EXPECT_EQ(drawingState(api.W.Doc), before);
     EXPECT_EQ(api.W.Tags.size(), tags);
 
-    // Inward by 3 the arc drops out: the second result comes from the right line.
+    // Inward by 3 the arc drops out: the lines are joined round its ends (two
+    // arcs of radius 3 in the left line's style), and the last result comes
+    // from the right line.
     const TJson r = Api::json(api.send(
         "POST", "/shapes/offset/smart",
         "{\"shapeIds\":[" + chain + "],\"directionPoint\":{\"x\":0,\"y\":-5},\"distanceMm\":3}"));
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
-    ASSERT_EQ(r["createdIds"].size(), 2u);
+    ASSERT_EQ(r["createdIds"].size(), 4u);
     const TKV_Path* first = api.shape(r["createdIds"][0].get<int>());
-    const TKV_Path* second = api.shape(r["createdIds"][1].get<int>());
+    const TKV_Path* second = api.shape(r["createdIds"][3].get<int>());
     EXPECT_EQ(first->FPalletIndex, 2);
+    for (int k : {1, 2}) {
+        const TKV_Path* join = api.shape(r["createdIds"][k].get<int>());
+        EXPECT_EQ(join->FShapeType, ShapeTypes::Arc) << k;
+        EXPECT_EQ(join->FPalletIndex, 2) << "a join takes the style of the piece before it, not of the arc";
+    }
     EXPECT_EQ(second->FPalletIndex, 4) << "the style of the piece it comes from, not of the arc";
     EXPECT_EQ(second->FColor, api.W.Palette[4]->getColor());
     EXPECT_GT(second->FEndPt.X, 9.9f);

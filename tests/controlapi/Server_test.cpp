@@ -147,6 +147,8 @@ TEST(McpServer, ALargeReplySentLeavesItsRoomForTheNextOne) {
         text += '\n';
         return text;
     };
+    // Rooms other tests left are let go first.
+    while (spareReplyRoomBytes() > 0) takeSpareReplyRoom(0);
     TKVMCPServer server(0, large);
     server.Start();
     ASSERT_TRUE(server.isActive());
@@ -170,16 +172,24 @@ TEST(McpServer, ALargeReplySentLeavesItsRoomForTheNextOne) {
     EXPECT_TRUE(kept.empty());
     EXPECT_GE(kept.capacity(), 3u << 20);
     EXPECT_LT(takeSpareReplyRoom(2u << 20).capacity(), 2u << 20) << "the room went to one reply";
-    // Too small or too large a room is not kept; a larger one replaces a smaller.
+    // Too small or too large a room is not kept.
     keepSpareReplyRoom(std::string(kMCPSpareReplyMinBytes / 2, 'x'));
     EXPECT_LT(takeSpareReplyRoom(1).capacity(), kMCPSpareReplyMinBytes);
     std::string huge;
     huge.reserve(kMCPSpareReplyMaxBytes + 1);
     keepSpareReplyRoom(std::move(huge));
     EXPECT_LT(takeSpareReplyRoom(1).capacity(), kMCPSpareReplyMinBytes);
-    keepSpareReplyRoom(std::string(2u << 20, 'x'));
+    // Several rooms are kept, the largest; a request takes the smallest that fits it.
+    for (std::size_t mib = 2; mib < 2 + kMCPSpareReplyRooms; ++mib) keepSpareReplyRoom(std::string(mib << 20, 'x'));
     keepSpareReplyRoom(std::move(kept));
-    EXPECT_GE(takeSpareReplyRoom(1).capacity(), 3u << 20);
+    keepSpareReplyRoom(std::string(1u << 20, 'x'));  // smaller than every room kept: let go
+    EXPECT_GE(spareReplyRoomBytes(), (3u + 4u + 3u) << 20);
+    const std::string three = takeSpareReplyRoom(2u << 20 | 1);
+    EXPECT_GE(three.capacity(), 3u << 20);
+    EXPECT_LT(three.capacity(), 4u << 20) << "the smallest room that fits";
+    const std::string next = takeSpareReplyRoom(1);
+    EXPECT_GE(next.capacity(), 3u << 20) << "the 2 MiB room gave way to larger ones";
+    while (spareReplyRoomBytes() > 0) takeSpareReplyRoom(0);
 }
 
 TEST(McpServer, OptionsIsAnsweredWith204AndNoCrossOriginHeaders) {

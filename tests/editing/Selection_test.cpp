@@ -283,6 +283,49 @@ TEST(SelectionInfo, TotalLengthAndTheTextsWithoutMeasuredShapes) {
     EXPECT_EQ(info.Range, QStringLiteral("ID=%1; Palette=3; Color=FF102030; ").arg(p->FID));
 }
 
+// The status line's selection words in every language of the table: the
+// selection-wide texts and one shape's, each word the language's own.
+TEST(SelectionInfo, TheSelectionWordsAreTheInterfaceLanguages) {
+    Drawing d;
+    TMultiLang texts;
+    TKV_Path* l1 = d.addLine({0, 0}, {10, 0});
+    TKV_Path* l2 = d.addLine({0, 5}, {20, 5});
+    TKV_Path* p = d.add(dot({5, 5}, 0));
+    p->FPalletIndex = 2;
+    p->FColor = 0xFF102030u;
+    const TLengthFormatSettings mm;
+    for (const QString& lang : texts.languageCodes()) {
+        const auto word = [&](const char* key) {
+            const QString w = texts.getTranslation(lang, QString::fromLatin1(key));
+            EXPECT_FALSE(w.isEmpty()) << key << " in " << lang.toStdString();
+            return w;
+        };
+        TSelectionInfoContext ctx;
+        ctx.Texts = &texts;
+        ctx.LangID = lang;
+        for (TKV_Path* s : d.doc) s->SetSelected(false);
+        l1->SetSelected(true);
+        l2->SetSelected(true);
+        EXPECT_EQ(computeSelectionInfo(d.doc, ctx).TotalLength, word("infoTotalLength") + "30.00 mm  ")
+            << lang.toStdString();
+        l1->SetSelected(false);
+        l2->SetSelected(false);
+        p->SetSelected(true);
+        EXPECT_EQ(computeSelectionInfo(d.doc, ctx).Range, QStringLiteral("ID=%1; ").arg(p->FID) + word("infoPalette") +
+                                                             "3; " + word("infoColor") + "FF102030; ")
+            << lang.toStdString();
+        const TShapeInfoTexts t = shapeInfoTexts(*l1, 2, mm, &texts, lang);
+        EXPECT_EQ(t.ID, "(" + word("infoSelected") + QStringLiteral("3) ID=%1; ").arg(l1->FID)) << lang.toStdString();
+        EXPECT_TRUE(t.Range.startsWith(word("infoRange") + "(0.00, 0.00)-(10.00, 0.00); ")) << t.Range.toStdString();
+        EXPECT_EQ(t.Length, word("infoLength") + "10.00 mm; ") << lang.toStdString();
+        // No English word where the language has its own.
+        if (lang != u"en")
+            for (const char* key : {"infoTotalLength", "infoSelected", "infoRange", "infoLength"})
+                EXPECT_NE(word(key), texts.getTranslation("en", QString::fromLatin1(key))) << key << " in "
+                                                                                         << lang.toStdString();
+    }
+}
+
 TEST(SelectionInfo, ShapeInfoTextsByType) {
     Drawing d;
     TMultiLang texts;

@@ -384,8 +384,13 @@ void makeAndCheck(TCupWindow& g, const TCupCase& c, TResult& result) {
         refusedCleanly();
         const QString format = W.interfaceSettings.FMultiLang->getFormatText(W.interfaceSettings.FLangID, e.ProblemKey);
         EXPECT_FALSE(format.isEmpty());
-        EXPECT_TRUE(filledFrom(g.Messages.front(), format))
-            << g.Messages.front().toStdString() << " is not the text of " << e.ProblemKey.toStdString();
+        // A message with a count may be in the form its number takes ("key|few").
+        const TIndividualLang texts = W.interfaceSettings.FMultiLang->languageTable(W.interfaceSettings.FLangID);
+        bool filled = filledFrom(g.Messages.front(), format);
+        for (const char* form : {"|one", "|few", "|many"})
+            filled = filled || (texts.contains(e.ProblemKey + QLatin1String(form)) &&
+                                filledFrom(g.Messages.front(), texts.value(e.ProblemKey + QLatin1String(form))));
+        EXPECT_TRUE(filled) << g.Messages.front().toStdString() << " is not the text of " << e.ProblemKey.toStdString();
         return;
     }
     if (!made) {

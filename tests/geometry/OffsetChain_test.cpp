@@ -131,13 +131,25 @@ TEST(SmartOffsetChain, PiecesThatCannotBeOffsetDropOutAndTheirNeighboursMeet) {
         EXPECT_TRUE(isLine(*r[1], {{13, -3}, {13, 10}}));
     }
     // An arc of radius 2 bulging toward +y, offset inward by 3 (toward -y):
-    // it drops, and the two collinear lines meet halfway across the gap.
+    // it drops, and the two collinear lines are joined round the circles of
+    // radius 3 about the arc's ends, which meet at (0, -sqrt(5)): a straight
+    // bridge at y = -3 would lie 3 - sqrt(5) = 0.76 beyond the margin.
     {
         auto pieces = chainOf(line({-10, 0}, {-2, 0}), arc({0, 0}, 2, 180, -180), line({2, 0}, {10, 0}));
         const auto r = smartOffsetChain(raw(pieces), {0, -5}, false, 3.0f, kPreview);
-        ASSERT_EQ(r.size(), 2u);
-        EXPECT_TRUE(isLine(*r[0], {{-10, -3}, {0, -3}}));
-        EXPECT_TRUE(isLine(*r[1], {{0, -3}, {10, -3}}));
+        ASSERT_EQ(r.size(), 4u);
+        EXPECT_TRUE(isLine(*r[0], {{-10, -3}, {-2, -3}}));
+        const float meet = -std::sqrt(5.0f);
+        for (int k : {1, 2}) {
+            ASSERT_EQ(r[k]->FShapeType, ShapeTypes::Arc) << k;
+            EXPECT_NEAR(r[k]->FWidth, 3.0f, 1e-5f) << k;
+            expectNear(r[k]->FCenter, {k == 1 ? -2.0f : 2.0f, 0.0f}, 1e-5f);
+        }
+        expectNear(r[1]->FStartPt, {-2, -3}, 1e-5f);
+        expectNear(r[1]->FEndPt, {0, meet}, 1e-5f);
+        expectNear(r[2]->FStartPt, {0, meet}, 1e-5f);
+        expectNear(r[2]->FEndPt, {2, -3}, 1e-5f);
+        EXPECT_TRUE(isLine(*r[3], {{2, -3}, {10, -3}}));
         // The other side enlarges the arc to radius 5 and keeps all three.
         const auto outward = smartOffsetChain(raw(pieces), {0, 5}, false, 3.0f, kPreview);
         ASSERT_EQ(outward.size(), 3u);
@@ -161,9 +173,10 @@ TEST(SmartOffsetChain, EachResultNamesThePieceItComesFrom) {
         std::vector<std::size_t> sources;
     };
     std::vector<Case> cases;
+    // The arcs round its ends follow the line before it.
     cases.push_back({"the arc between two lines drops out",
                      chainOf(line({-10, 0}, {-2, 0}), arc({0, 0}, 2, 180, -180), line({2, 0}, {10, 0})),
-                     {0, -5}, 3.0f, {0, 2}});
+                     {0, -5}, 3.0f, {0, 0, 0, 2}});
     cases.push_back({"every piece stays", chainOf(line({-10, 0}, {-2, 0}), arc({0, 0}, 2, 180, -180), line({2, 0}, {10, 0})),
                      {0, 5}, 3.0f, {0, 1, 2}});
     cases.push_back({"a zero-length line in the middle", chainOf(line({0, 0}, {10, 0}), line({10, 0}, {10, 0}), line({10, 0}, {10, 10})),
@@ -176,11 +189,30 @@ TEST(SmartOffsetChain, EachResultNamesThePieceItComesFrom) {
         const auto r = smartOffsetChain(raw(c.pieces), c.direction, false, c.distance, kPreview, &sources);
         EXPECT_EQ(sources, c.sources) << c.what;
         ASSERT_EQ(r.size(), sources.size()) << c.what;
+        // The first shape of each source is its offset, of its type; what
+        // follows it from the same source is a join.
         for (std::size_t i = 0; i < r.size(); ++i) {
-            if (r[i]->FShapeType != ShapeTypes::Line || i == 0 || sources[i] != sources[i - 1]) {
+            if (i == 0 || sources[i] != sources[i - 1]) {
                 EXPECT_EQ(r[i]->FShapeType, c.pieces[sources[i]]->FShapeType) << c.what << " " << i;
             }
         }
+    }
+}
+
+// Inward deeper than the loop is wide nothing keeps the distance inside it:
+// no offset, rather than its pieces' offsets running out past the far side.
+// Outward the same loop gives one closed outline.
+TEST(SmartOffsetChain, AnInwardOffsetDeeperThanTheLoopMakesNothing) {
+    const auto triangle = [] {
+        return chainOf(line({2.18f, -0.34f}, {-0.07f, -0.53f}), line({-0.07f, -0.53f}, {1.48f, -3.09f}),
+                       line({1.48f, -3.09f}, {2.18f, -0.34f}));
+    };
+    for (const float d : {1.0f, 2.5f, 9.8f}) {
+        auto pieces = triangle();
+        EXPECT_TRUE(smartOffsetChain(raw(pieces), {1.2f, -1.3f}, true, d, kPreview).empty()) << d;
+        const auto outward = smartOffsetChain(raw(pieces), {50, 50}, true, d, kPreview);
+        ASSERT_FALSE(outward.empty()) << d;
+        EXPECT_NEAR(calcDistance(outward.back()->FEndPt, outward.front()->FStartPt), 0.0f, 1e-4f) << d;
     }
 }
 

@@ -491,10 +491,214 @@ TEST(OffsetMargins, TheChainsAWideSweepFoundKeepTheirMargin) {
         // joint is gone round most of the way.
         {"star of 7 pieces 2 mm across, 6.6 mm outward", 396},
         {"star of 3 pieces 1 mm across, 7.8 mm inward", 1058},
+        // Two pieces meeting almost along one line, 0.147 mm outward: the
+        // chords missed the flat crossing of their offsets, which ran on
+        // 0.001 mm past it in a loop.
+        {"star of 7, an elliptic arc into a curve almost along one line", 1090},
     };
     for (const auto& row : rows) {
         const std::string failure = checkGeneratedChain(row.seed);
         EXPECT_TRUE(failure.empty()) << row.name << "\n" << failure;
+    }
+}
+
+// ---- Pieces meeting almost along one line ---------------------------------------------------------
+
+namespace {
+
+Pt turned(Pt v, double a) { return {std::cos(a) * v.x - std::sin(a) * v.y, std::sin(a) * v.x + std::cos(a) * v.y}; }
+
+// A turn of a millionth of a radian to three degrees, either way: where two
+// pieces meet almost along one line their offsets cross (or part) so flatly
+// that a small error along the one is a large one across the other.
+double nearlyStraightKink(std::mt19937& rng) {
+    return (uniform(rng, 0, 1) < 0.5 ? -1.0 : 1.0) * logUniform(rng, 1e-6, 0.05);
+}
+
+// An open walk of 2 to 6 pieces of every kind, each leaving where the last
+// ends along its end direction turned by a kink.
+ChainCase nearlyStraightOpenChain(std::mt19937& rng, double scale, double D) {
+    ChainCase c;
+    const int n = 2 + static_cast<int>(rng() % 5);
+    TPointF at = toF({uniform(rng, -scale, scale), uniform(rng, -scale, scale)});
+    const double turn0 = uniform(rng, 0, 2 * kPi);
+    Pt dir{std::cos(turn0), std::sin(turn0)};
+    std::ostringstream what;
+    what << "open chain of " << n << " with nearly straight joins, scale " << scale << ":";
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            const double kink = nearlyStraightKink(rng);
+            dir = turned(dir, kink);
+            what << " [" << kink << "]";
+        }
+        const double size = scale * uniform(rng, 0.3, 1.0);
+        const double sweep = (uniform(rng, 0, 1) < 0.5 ? -1 : 1) * logUniform(rng, 0.02, 1.5 * kPi);
+        std::unique_ptr<TKV_Path> s;
+        switch (rng() % 4) {
+        case 0:
+            s = newShape();
+            s->drawLinePath(at, toF(plus({at.X, at.Y}, dir, size)));
+            what << " line";
+            break;
+        case 1:
+            s = arcFrom(at, dir, size / 2.0 / std::min(1.0, std::fabs(sweep)), sweep);
+            what << " arc";
+            break;
+        case 2: {
+            const double rx = size / 2.0, ry = rx / logUniform(rng, 1.05, 20.0);
+            s = uniform(rng, 0, 1) < 0.5 ? ellipticArcFrom(at, dir, rx, ry, sweep) : ellipticArcFrom(at, dir, ry, rx, sweep);
+            what << " elliptic arc";
+            break;
+        }
+        default: {
+            const auto cls = static_cast<CurveClass>(rng() % 5);
+            s = bezierOf(randomCubic(rng, cls, size, {at.X, at.Y}, dir));
+            s->drawBezierPath(at, s->FBezierCp1, s->FBezierCp2, s->FEndPt);
+            what << " bezier(" << className(cls) << ")";
+            break;
+        }
+        }
+        at = s->FEndPt;
+        dir = endDirection(*s);
+        c.pieces.push_back(std::move(s));
+    }
+    c.side = uniform(rng, 0, 1) < 0.5 ? -1.0 : 1.0;
+    const SourcePiece first = SourcePiece::of(*c.pieces.front());
+    const Pt t0 = unit(first.d1(1e-6));
+    const double off = std::min(0.25 * D, 0.01 * scale);
+    c.direction = plus(plus(first.at(0), rightOf(t0), c.side * off), t0, 0.001 * off);
+    what << (c.side > 0 ? ", right" : ", left");
+    c.what = what.str();
+    return c;
+}
+
+// A closed loop: a circle cut into 3 to 12 pieces (arcs of circles, Bezier
+// curves, and lines where the cut points lie close), each leaving its start
+// and reaching its end along the circle's tangent turned by a kink of its own,
+// so that every joint is a corner of a hair either way.
+ChainCase nearlyStraightClosedChain(std::mt19937& rng, double scale, double D) {
+    ChainCase c;
+    c.closed = true;
+    const int k = 3 + static_cast<int>(rng() % 10);
+    const Pt O{uniform(rng, -scale, scale), uniform(rng, -scale, scale)};
+    const double R = scale;
+    std::vector<double> angles;
+    const double start = uniform(rng, 0, 2 * kPi);
+    for (int i = 0; i < k; ++i) angles.push_back(start + 2 * kPi * (i + uniform(rng, -0.2, 0.2)) / k);
+    std::vector<TPointF> P;
+    for (double a : angles) P.push_back(toF({O.x + R * std::cos(a), O.y + R * std::sin(a)}));
+    std::ostringstream what;
+    what << "circle cut into " << k << " with nearly straight joints, scale " << scale << ":";
+    for (int i = 0; i < k; ++i) {
+        const TPointF a = P[i], b = P[(i + 1) % k];
+        const Pt A{a.X, a.Y}, B{b.X, b.Y};
+        const Pt chord = sub(B, A);
+        const double L = len(chord);
+        // The circle's own turn over the piece, and a kink of its own.
+        const double theta = std::fmod(angles[(i + 1) % k] - angles[i] + 4 * kPi, 2 * kPi);
+        const double sweep = theta + 2.0 * nearlyStraightKink(rng);
+        auto s = newShape();
+        const int kind = static_cast<int>(rng() % 3);
+        if (kind == 0 && std::fabs(sweep) > 1e-9) {
+            // The arc through both points turning by sweep (counterclockwise).
+            const double r = L / (2.0 * std::sin(sweep / 2.0));
+            const Pt n = unit({-chord.y, chord.x});
+            const Pt centre = plus(plus(A, chord, 0.5), n, r * std::cos(sweep / 2.0));
+            s->drawArcPath(toF(centre), TPointF(float(r), float(r)), a, b, float(sweep * 180.0 / kPi));
+            what << " arc";
+        } else if (kind == 1) {
+            // Handles along the turned tangents, of the length that follows a circle.
+            const double h = 4.0 / 3.0 * std::tan(sweep / 4.0) * L / (2.0 * std::sin(std::max(1e-9, sweep) / 2.0));
+            const Pt ta = turned(unit(chord), -sweep / 2.0), tb = turned(unit(chord), sweep / 2.0);
+            s->drawBezierPath(a, toF(plus(A, ta, h)), toF(plus(B, tb, -h)), b);
+            what << " bezier";
+        } else {
+            s->drawLinePath(a, b);
+            what << " line";
+        }
+        c.pieces.push_back(std::move(s));
+    }
+    const bool inward = uniform(rng, 0, 1) < 0.5;
+    c.direction = inward ? O : plus(O, {1.0, 0.3}, 10.0 * scale + 10.0 * D);
+    // Counterclockwise round O: the outside lies to the right of the travel.
+    c.side = inward ? -1.0 : 1.0;
+    what << (inward ? ", inward" : ", outward");
+    c.what = what.str();
+    return c;
+}
+
+std::string checkNearlyStraightChain(std::uint32_t seed) {
+    std::mt19937 rng(seed * 2654435761u);
+    const double scale = logUniform(rng, 0.5, 5000.0);
+    const double D = logUniform(rng, 0.1, 20.0);
+    ChainCase c;
+    for (int tries = 0; tries < 50; ++tries) {
+        c = seed % 2 ? nearlyStraightOpenChain(rng, scale, D) : nearlyStraightClosedChain(rng, scale, D);
+        if (!crossesItself(constRaw(c.pieces), 400, scale)) break;
+    }
+    const TOffsetShapes made = smartOffsetChain(raw(c.pieces), toF(c.direction), c.closed, float(D), TOffsetShapeMaker{});
+    std::vector<const TKV_Path*> result;
+    for (const auto& s : made) result.push_back(s.get());
+    std::ostringstream what;
+    what << "seed " << seed << " " << c.what;
+    return checkOffset({constRaw(c.pieces), c.side, double(float(D)), c.closed, true, what.str()}, result);
+}
+
+} // namespace
+
+// Every kind of piece meeting the next almost along one line, open and
+// closed, inward and outward, at every distance: one outline that never
+// crosses itself and keeps its margin.
+TEST(OffsetMargins, NearlyStraightJoinsKeepTheirMarginAndNeverCrossThemselves) {
+    const SeedRange seeds = seedRange(60);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        const std::string failure = checkNearlyStraightChain(seed);
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// ---- A piece too small to offset between two lines on one line ---------------------------------------
+
+// Two lines on one line with a notch between them: an arc of a circle of
+// radius r below the distance, dipping away from the side offset to, so that
+// its own offset runs wholly back and it drops out. Over the gap the offset
+// follows the circles of the distance about the notch's ends, which meet
+// sqrt(d^2 - (gap/2)^2) above the line, not a straight bridge at d (up to
+// d - sqrt(d^2 - (gap/2)^2) beyond the margin). Every point made is held to
+// the distance within the tolerance, with no excuse for straight pieces.
+TEST(OffsetMargins, APieceThatDropsOutBetweenTwoLinesOnOneLineKeepsTheMarginOverItsGap) {
+    const SeedRange seeds = seedRange(120);
+    for (std::uint32_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        std::mt19937 rng(seed * 40503u + 7u);
+        const double D = logUniform(rng, 0.1, 20.0);
+        const double h = D * uniform(rng, 0.05, 0.95);
+        const double r = h + (D - h) * uniform(rng, 0.0, 0.98);
+        const bool minor = uniform(rng, 0, 1) < 0.5;
+        const double L = logUniform(rng, 0.5, 2000.0);
+        const double turn = uniform(rng, 0, 2 * kPi);
+        const Pt origin{uniform(rng, -1000, 1000), uniform(rng, -1000, 1000)};
+        // Worked along the x axis, the offset side above (left of the travel), then turned and moved.
+        const auto place = [&](Pt p) { return plus(origin, turned(p, turn)); };
+        const double cy = (minor ? 1.0 : -1.0) * std::sqrt(std::max(0.0, r * r - h * h));
+        const double a0 = std::atan2(-cy, -h), a1 = std::atan2(-cy, h);
+        double sweep = a1 - a0;
+        while (sweep <= 0) sweep += 2 * kPi; // counterclockwise, through the bottom
+        Shapes pieces;
+        pieces.push_back(newShape());
+        pieces.back()->drawLinePath(toF(place({-h - L, 0})), toF(place({-h, 0})));
+        pieces.push_back(ellipseArc(place({0, cy}), r, r, a0 + turn, sweep));
+        pieces.push_back(newShape());
+        pieces.back()->drawLinePath(pieces[1]->FEndPt, toF(place({h + L, 0})));
+        pieces[1]->drawArcPath(pieces[1]->FCenter, TPointF(pieces[1]->FWidth, pieces[1]->FHeight), pieces[0]->FEndPt,
+                               pieces[2]->FStartPt, pieces[1]->FSweepAngle);
+        const Pt above = place({-h - 0.5 * L, 0.5 * D});
+        const TOffsetShapes made = smartOffsetChain(raw(pieces), toF(above), false, float(D), TOffsetShapeMaker{});
+        std::vector<const TKV_Path*> result;
+        for (const auto& m : made) result.push_back(m.get());
+        std::ostringstream what;
+        what << "seed " << seed << " gap " << 2 * h << " notch radius " << r << (minor ? " (minor arc)" : " (major arc)");
+        const std::string failure = checkOffset({constRaw(pieces), -1.0, double(float(D)), false, false, what.str()}, result);
+        EXPECT_TRUE(failure.empty()) << failure;
     }
 }
 

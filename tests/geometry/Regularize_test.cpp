@@ -115,7 +115,7 @@ TEST(RegularizeAllShapes, NearlyHorizontalLineBecomesExactAtTheMeanY) {
     EXPECT_EQ(l->FEndPt.X, 20.0f);
     EXPECT_EQ(r.Total, 1);
     EXPECT_EQ(r.Iterations, 2) << "the second iteration changes nothing";
-    EXPECT_EQ(status(r), QStringLiteral("Regularized the whole drawing (1 line edits in 2 iterations)."));
+    EXPECT_EQ(status(r), QStringLiteral("Regularized the whole drawing (1 line edit in 2 iterations)."));
 }
 
 TEST(RegularizeAllShapes, NearlyVerticalLineTakesTheDominantXOfItsEndClusters) {

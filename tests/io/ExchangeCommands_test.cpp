@@ -556,7 +556,10 @@ TEST(ExchangeCommands, ClipPathsLeftUncutAreSaid) {
     x.openTarget = QString::fromStdString(testDataPath("svg/structures/clip_path.svg"));
     x.sizeAnswers = {QString("100")};
     x.w.action("actImportSVG")->trigger();
-    EXPECT_EQ(x.messages, QStringList{x.w.interfaceSettings.format("svgImportClipPathsIgnored", {1})});
+    ASSERT_EQ(x.messages.size(), 1);
+    EXPECT_EQ(x.messages[0], formatPlural(*x.w.interfaceSettings.FMultiLang, x.w.interfaceSettings.FLangID,
+                                          "svgImportClipPathsIgnored", 1, {1}));
+    EXPECT_TRUE(x.messages[0].startsWith("1 element is cut")) << x.messages[0].toStdString();
     EXPECT_EQ(x.kinds, std::vector<TExchangeMessageKind>{TExchangeMessageKind::Warning});
     EXPECT_GT(x.w.project.PathList->count(), 0);
 }

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -57,6 +59,9 @@ struct PrintWindow {
             if (inPreview) inPreview(preview);
             return previewResult;
         };
+        // The paper the printer is set to: A4 upright, 15 mm margins.
+        w.activePrinter().setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                                    QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
     }
     QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     void addPattern() {
@@ -91,19 +96,87 @@ TEST(PrintCommand, AnEmptyDrawingHasNothingToPrint) {
     EXPECT_FALSE(p.w.ui.timerPrint->isActive());
 }
 
-TEST(PrintCommand, CancelledDialogsArmNoTimer) {
-    for (const char* cancelled : {"print dialog", "page setup"}) {
-        PrintWindow p;
-        p.addPattern();
-        if (QString::fromLatin1(cancelled) == "print dialog")
-            p.w.FPrintDialogs.ExecPrintDialog = [](QPrinter&) { return false; };
-        else
-            p.w.FPrintDialogs.ExecPageSetup = [](QPrinter&) { return false; };
-        p.w.actPrintExecute();
-        EXPECT_FALSE(p.w.ui.timerPrint->isActive()) << cancelled;
-        EXPECT_TRUE(p.messages.isEmpty()) << cancelled;
-        EXPECT_FALSE(p.w.printing.FIsPrinting);
-    }
+// One step to the preview: no dialog and no message before it; the
+// printer is chosen after it, and cancelling that prints nothing.
+TEST(PrintCommand, TheCommandGoesStraightToThePreviewAndAskForThePrinterAfterIt) {
+    PrintWindow p;
+    p.addPattern();
+    p.w.FPrintDialogs.ExecPrintDialog = [&](QPrinter&) {
+        p.steps << "print dialog";
+        return false;
+    };
+    p.w.actPrintExecute();
+    EXPECT_TRUE(p.steps.isEmpty()) << p.steps.join(", ").toStdString();
+    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+    ASSERT_TRUE(p.w.ui.timerPrint->isActive()) << "the preview waits for the timer";
+    p.w.timerPrintTimer();
+    EXPECT_EQ(p.steps, (QStringList{"preview", "print dialog"}));
+    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p.pdf));
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
+    // Cancelled in the preview: no print dialog either.
+    p.steps.clear();
+    p.previewResult = QDialog::Rejected;
+    p.print();
+    EXPECT_EQ(p.steps, QStringList{"preview"});
+}
+
+// The page settings are reached from the preview; a sheet turned there is
+// shown at once and printed as shown, its calibration turned with it.
+TEST(PrintCommand, PageSettingsFromThePreviewAreWhatIsPrinted) {
+    PrintWindow p;
+    p.addPattern();
+    p.w.interfaceSettings.FOptions->FPrintCalibration = {98.0f, 100.0f};
+    p.w.FPrintDialogs.ExecPageSetup = [&](QPrinter& printer) {
+        p.steps << "page setup";
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                          QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        return true;
+    };
+    float pageWidth = 0.0f;
+    TPointF calibration;
+    p.inPreview = [&](TfrmPreview& preview) {
+        preview.btnPageSetup->click();
+        pageWidth = preview.FLayout.FPageWidth;
+        calibration = preview.FLayout.FCalibrationRatio;
+    };
+    p.print();
+    EXPECT_EQ(p.steps, (QStringList{"preview", "page setup", "print dialog"}));
+    EXPECT_FLOAT_EQ(pageWidth, 297.0f);
+    EXPECT_FLOAT_EQ(calibration.X, 1.0f) << "landscape: the printer's across is the drawing's down";
+    EXPECT_FLOAT_EQ(calibration.Y, 100.0f / 98.0f);
+    ASSERT_TRUE(QFileInfo::exists(p.pdf));
+    if (tool("pdfinfo").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const auto info = runTool(tool("pdfinfo"), {p.pdf});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(pdfinfoField(*info, "Page size").startsWith("842 x 595 pts")) << info->toStdString();
+}
+
+// Another paper chosen in the print dialog would print other pages than the
+// preview showed: the preview comes back on it before anything is printed.
+TEST(PrintCommand, AnotherPaperFromThePrintDialogIsPreviewedBeforePrinting) {
+    PrintWindow p;
+    p.addPattern();
+    int dialogs = 0;
+    p.w.FPrintDialogs.ExecPrintDialog = [&](QPrinter& printer) {
+        p.steps << "print dialog";
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(p.pdf);
+        if (++dialogs == 1)
+            printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait,
+                                              QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        return true;
+    };
+    QList<float> widths;
+    p.inPreview = [&](TfrmPreview& preview) { widths << preview.FLayout.FPageWidth; };
+    p.print();
+    EXPECT_EQ(p.steps, (QStringList{"preview", "print dialog", "preview", "print dialog"}));
+    EXPECT_EQ(widths, (QList<float>{210.0f, 148.0f}));
+    ASSERT_TRUE(QFileInfo::exists(p.pdf));
+    if (tool("pdfinfo").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const auto info = runTool(tool("pdfinfo"), {p.pdf});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(pdfinfoField(*info, "Page size").startsWith("420 x 595 pts")) << info->toStdString();
 }
 
 TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
@@ -113,19 +186,23 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     const TPointF offset = p.w.canvas.FOffset;
     bool previewing = false, printing = false;
     TRectF boundary;
+    QString calibrationNote;
     p.inPreview = [&](TfrmPreview& preview) {
         previewing = p.w.printing.FIsPrintPreviewing;
         printing = p.w.printing.FIsPrinting;
         boundary = preview.FLayout.FBoundary;
+        calibrationNote = preview.lblPrintCalibration->text();
         EXPECT_TRUE(preview.pnlTools2->isEnabled());
         EXPECT_FALSE(preview.FCache.isNull()) << "the drawing was rendered for the preview";
     };
     p.w.actPrintExecute();
-    EXPECT_EQ(p.steps, (QStringList{"print dialog", "page setup"}));
-    EXPECT_EQ(p.messages, QStringList{p.text("PrintCalibrationMac")});
+    EXPECT_TRUE(p.steps.isEmpty());
     ASSERT_TRUE(p.w.ui.timerPrint->isActive()) << "the preview waits for the timer";
     p.w.timerPrintTimer();
-    EXPECT_EQ(p.steps.last(), "preview");
+    EXPECT_EQ(p.steps, (QStringList{"preview", "print dialog"}));
+    // How to check the sheet's 100 mm scales is said in the preview, not by a message before it.
+    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+    EXPECT_EQ(calibrationNote, p.text("PrintCalibrationMac"));
     EXPECT_TRUE(previewing);
     EXPECT_TRUE(printing);
     EXPECT_FLOAT_EQ(boundary.Left, 15.0f);
@@ -413,7 +490,7 @@ TEST(PrintCommand, WithoutSystemPrintersThePdfOutputStandsIn) {
         suggested = printer.outputFileName();
         return false;
     };
-    p.w.actPrintExecute();
+    p.print();
     EXPECT_TRUE(p.messages.isEmpty());
     EXPECT_EQ(p.w.activePrinter().outputFormat(), QPrinter::PdfFormat);
     EXPECT_TRUE(suggested.endsWith("korvel.pdf")) << suggested.toStdString();

@@ -49,6 +49,9 @@ struct PrintWindow {
             preview.hide();
             return int(QDialog::Rejected);
         };
+        // The paper the printer is set to.
+        w.activePrinter().setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                                    QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         // A bag's front and its strap.
         addLine(*w.project.PathList, {0, 0}, {300, 0});
         addLine(*w.project.PathList, {300, 0}, {300, 400});

@@ -98,7 +98,7 @@ const char* const kDebianFiles[] = {
 };
 
 const char* const kOwnFiles[] = {"nested_viewport.svg", "symbol_use.svg", "hidden_content.svg", "clip_path.svg",
-                                 "units_transforms.svg"};
+                                 "units_transforms.svg", "viewport_overflow.svg"};
 
 // A picture's ink: its pixels that are not (almost) transparent.
 struct TInk {

@@ -1,8 +1,9 @@
 // SVG import of the structures a browser draws: the size question measures
 // the drawn curves (not their handles), hidden content stays out, nested
 // viewports and symbols map their viewBox onto their place as
-// preserveAspectRatio says, and clip paths are reported. Expected places are
-// worked out by hand from the SVG rules and written beside each row.
+// preserveAspectRatio says (nested viewports cut what they hold to it), and
+// clip paths are reported. Expected places are worked out by hand from the SVG rules and
+// written beside each row.
 #include "io/uSVGImport.h"
 #include "io/uShapeExport.h"
 
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
@@ -186,6 +189,207 @@ TEST(SVGImportStructure, NestedViewportsPlaceTheirContent) {
                                         {"xMinYMin", {82, 52, 98, 68}},
                                         {"none", {16, 64, 64, 96}},
                                         {"xMaxYMax of 40 %", {160, 90, 180, 110}}});
+}
+
+namespace {
+
+// An affine map in the row-vector convention of SVG's matrix(a b c d e f).
+struct TAffine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    exact_outline::Pt map(exact_outline::Pt p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    // This map first, then n.
+    TAffine then(const TAffine& n) const {
+        return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d, e * n.a + f * n.c + n.e,
+                e * n.b + f * n.d + n.f};
+    }
+};
+
+using exact_outline::Pt;
+
+// A viewport's four corners in millimetres, and how far inside all of them a point lies.
+using TQuad = std::array<Pt, 4>;
+double insideBy(const std::vector<TQuad>& quads, Pt p) {
+    double worst = 1e300;
+    for (const TQuad& q : quads) {
+        double area = 0;
+        for (int i = 0; i < 4; ++i) area += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+        const double o = area >= 0 ? 1.0 : -1.0;
+        for (int i = 0; i < 4; ++i) {
+            const Pt a = q[i], b = q[(i + 1) % 4];
+            const double l = std::hypot(b.x - a.x, b.y - a.y);
+            worst = std::min(worst, o * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / l);
+        }
+    }
+    return worst;
+}
+
+// The outline an imported shape stands for: its own fields, or its path's
+// lines and cubics sampled here.
+void addImported(exact_outline::Outline& o, const TKV_Path& s) {
+    if (s.FShapeType != ShapeTypes::Other) {
+        o.shape(s);
+        return;
+    }
+    Pt at{}, start{};
+    const auto& pts = s.FData.points();
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Pt p{pts[i].Point.X, pts[i].Point.Y};
+        switch (pts[i].Kind) {
+        case TPathPointKind::MoveTo: at = start = p; break;
+        case TPathPointKind::LineTo: o.line(at, p); at = p; break;
+        case TPathPointKind::CurveTo: {
+            const Pt c2{pts[i + 1].Point.X, pts[i + 1].Point.Y}, e{pts[i + 2].Point.X, pts[i + 2].Point.Y};
+            o.cubic(at, p, c2, e);
+            at = e;
+            i += 2;
+            break;
+        }
+        case TPathPointKind::Close: o.line(at, start); at = start; break;
+        }
+    }
+}
+
+} // namespace
+
+// Nested viewports (with and without a viewBox, one inside another, one
+// turned inside a rotated group) cut what they hold where it leaves them, as
+// a browser shows it: generated lines, polylines, polygons, rectangles,
+// circles and cubic paths reaching out on every side. Checked against the
+// content worked out here (its own maps, densely sampled): every imported
+// point lies inside every viewport and on the content, and every point of the
+// content inside them is imported; split and whole alike.
+TEST(SVGImportStructure, ViewportsCutWhatTheyHoldWhereItLeavesThem) {
+    constexpr double kTol = 0.01;
+    // Twelve seeds take every mix of viewBox, turned group and second viewport.
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed * 7u + 1u);
+        auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+        std::ostringstream svg, what;
+        svg.precision(10);
+        what << "seed " << seed;
+        std::vector<TQuad> quads;
+        // The outer viewport at (X, Y), W x H; its user space onto it.
+        const double X = uni(50, 300), Y = uni(50, 300), W = uni(20, 200), H = uni(20, 200);
+        TAffine user{1, 0, 0, 1, X, Y};
+        double uw = W, uh = H;
+        svg << "<svg x=\"" << X << "\" y=\"" << Y << "\" width=\"" << W << "\" height=\"" << H << "\"";
+        if (seed % 2) {
+            const double vx = uni(-50, 50), vy = uni(-50, 50), vw = uni(10, 300), vh = uni(10, 300);
+            svg << " viewBox=\"" << vx << " " << vy << " " << vw << " " << vh << "\" preserveAspectRatio=\"none\"";
+            user = TAffine{1, 0, 0, 1, -vx, -vy}.then({W / vw, 0, 0, H / vh, X, Y});
+            uw = vw, uh = vh;
+            what << " viewBox";
+        }
+        svg << ">";
+        quads.push_back({Pt{X, Y}, Pt{X + W, Y}, Pt{X + W, Y + H}, Pt{X, Y + H}});
+        std::string closing = "</svg>";
+        // A turned group, and sometimes a second viewport inside it.
+        if (seed % 3 == 0) {
+            const double angle = uni(-60, 60), cx = uni(0, uw), cy = uni(0, uh);
+            svg << "<g transform=\"rotate(" << angle << " " << cx << " " << cy << ")\">";
+            const double r = angle * std::numbers::pi / 180.0;
+            user = TAffine{1, 0, 0, 1, -cx, -cy}.then({std::cos(r), std::sin(r), -std::sin(r), std::cos(r), cx, cy}).then(user);
+            closing = "</g>" + closing;
+            what << " turned " << angle;
+        }
+        if (seed % 4 == 0) {
+            const double x2 = uni(-0.2, 0.6) * uw, y2 = uni(-0.2, 0.6) * uh, w2 = uni(0.3, 0.9) * uw, h2 = uni(0.3, 0.9) * uh;
+            svg << "<svg x=\"" << x2 << "\" y=\"" << y2 << "\" width=\"" << w2 << "\" height=\"" << h2 << "\">";
+            quads.push_back({user.map({x2, y2}), user.map({x2 + w2, y2}), user.map({x2 + w2, y2 + h2}), user.map({x2, y2 + h2})});
+            user = TAffine{1, 0, 0, 1, x2, y2}.then(user);
+            uw = w2, uh = h2;
+            closing = "</svg>" + closing;
+            what << " nested";
+        }
+        // The content, reaching out of the innermost viewport on every side.
+        // Sampled finely enough that the chords stray by under a thousandth of a millimetre.
+        exact_outline::Outline truth(1000);
+        auto P = [&] { return Pt{uni(-0.5, 1.5) * uw, uni(-0.5, 1.5) * uh}; };
+        auto line = [&](Pt a, Pt b) { truth.line(user.map(a), user.map(b)); };
+        const int count = 3 + int(seed % 4);
+        for (int k = 0; k < count; ++k) {
+            switch ((seed + k) % 6) {
+            case 0: {
+                const Pt a = P(), b = P();
+                svg << "<line x1=\"" << a.x << "\" y1=\"" << a.y << "\" x2=\"" << b.x << "\" y2=\"" << b.y << "\" stroke=\"black\"/>";
+                line(a, b);
+                what << " line";
+                break;
+            }
+            case 1:
+            case 2: {
+                const int n = 3 + int(rng() % 4);
+                std::vector<Pt> v;
+                svg << (((seed + k) % 6) == 1 ? "<polyline" : "<polygon") << " points=\"";
+                for (int i = 0; i < n; ++i) {
+                    v.push_back(P());
+                    svg << v.back().x << "," << v.back().y << " ";
+                }
+                svg << "\" fill=\"none\" stroke=\"black\"/>";
+                for (int i = 0; i + 1 < n; ++i) line(v[i], v[i + 1]);
+                if ((seed + k) % 6 == 2) line(v.back(), v.front());
+                what << ((seed + k) % 6 == 1 ? " polyline" : " polygon");
+                break;
+            }
+            case 3: {
+                const Pt a = P();
+                const double w = uni(0.1, 1.0) * uw, h = uni(0.1, 1.0) * uh;
+                svg << "<rect x=\"" << a.x << "\" y=\"" << a.y << "\" width=\"" << w << "\" height=\"" << h << "\" fill=\"none\" stroke=\"black\"/>";
+                line(a, {a.x + w, a.y});
+                line({a.x + w, a.y}, {a.x + w, a.y + h});
+                line({a.x + w, a.y + h}, {a.x, a.y + h});
+                line({a.x, a.y + h}, a);
+                what << " rect";
+                break;
+            }
+            case 4: {
+                const Pt c = P();
+                const double r = uni(0.05, 0.6) * std::min(uw, uh);
+                svg << "<circle cx=\"" << c.x << "\" cy=\"" << c.y << "\" r=\"" << r << "\" fill=\"none\" stroke=\"black\"/>";
+                constexpr int kSteps = 1000;
+                for (int i = 0; i < kSteps; ++i) {
+                    const double a0 = 2 * std::numbers::pi * i / kSteps, a1 = 2 * std::numbers::pi * (i + 1) / kSteps;
+                    line({c.x + r * std::cos(a0), c.y + r * std::sin(a0)}, {c.x + r * std::cos(a1), c.y + r * std::sin(a1)});
+                }
+                what << " circle";
+                break;
+            }
+            default: {
+                Pt at = P();
+                svg << "<path d=\"M" << at.x << "," << at.y;
+                const int n = 1 + int(rng() % 3);
+                for (int i = 0; i < n; ++i) {
+                    const Pt c1 = P(), c2 = P(), e = P();
+                    svg << " C" << c1.x << "," << c1.y << " " << c2.x << "," << c2.y << " " << e.x << "," << e.y;
+                    truth.cubic(user.map(at), user.map(c1), user.map(c2), user.map(e));
+                    at = e;
+                }
+                svg << "\" fill=\"none\" stroke=\"black\"/>";
+                what << " path of " << n << " cubics";
+                break;
+            }
+            }
+        }
+        svg << closing;
+        for (const bool explode : {false, true}) {
+            TShapeList ids(nullptr, "en");
+            const TSVGImportResult r = readSVGShapes(inMillimetres(svg.str()), explode, TSVGImportStyle{}, ids);
+            ASSERT_TRUE(r.Ok) << what.str();
+            exact_outline::Outline made(300);
+            for (const auto& shape : r.Shapes) addImported(made, *shape);
+            const std::string mode = explode ? " (split)" : " (whole)";
+            // Every imported point inside the viewports, on the content.
+            for (const Pt& p : made.points()) {
+                ASSERT_GE(insideBy(quads, p), -kTol) << what.str() << mode << " point (" << p.x << "," << p.y << ") outside\n" << svg.str();
+                ASSERT_LE(truth.distanceWithin(p, 1.0), kTol) << what.str() << mode << " point (" << p.x << "," << p.y << ") off the content\n" << svg.str();
+            }
+            // Every point of the content inside them imported.
+            for (const Pt& p : truth.samples(5)) {
+                if (insideBy(quads, p) < kTol) continue;
+                ASSERT_LE(made.distanceWithin(p, 1.0), kTol) << what.str() << mode << " content point (" << p.x << "," << p.y << ") missing\n" << svg.str();
+            }
+        }
+    }
 }
 
 // A symbol's viewBox onto the use's 60 x 20 at the use's x and y: meet

@@ -8,6 +8,7 @@
 
 #include "common/TestSupport.h"
 #include "common/TextTableFixture.h"
+#include "common/TranslatedLayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -538,7 +539,9 @@ TEST(MainWindowLanguage, TooltipsTabsAndTheStatusLineFollowTheLanguage) {
     EXPECT_EQ(w.ui.tabRight->tabText(1), QString::fromUtf8("マンダラ"));
     w.applyLanguage(QStringLiteral("en"));
     EXPECT_EQ(w.ui.sbSelect->toolTip(), QStringLiteral("Hotkey: A"));
-    EXPECT_EQ(w.ui.tabRight->tabText(0), QStringLiteral("Pricking Irons"));
+    // Too long for the narrow column on one line: in two, whole.
+    EXPECT_EQ(w.ui.tabRight->tabText(0), QStringLiteral("Pricking\nIrons"));
+    EXPECT_EQ(w.ui.tabRight->tabToolTip(0), QStringLiteral("Pricking Irons"));
     EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Memo"));
     w.updateStatusPosition(10, 10);
     EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.ui.lblStatus->text().toStdString();
@@ -820,15 +823,55 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
 TEST(MainWindowLayout, TheToolHintIsCutOnlyWhenTheStatusLineIsFull) {
     TemporaryHome home;
     TfrmKorv w;
-    w.resize(1280, 720);
     w.show();
     w.onFirstIdle();
-    for (const char* code : {"en", "de", "ja", "ru"}) {
+    for (const int width : {1280, 1024}) {
+        w.resize(width, 600);
+        for (const char* code : {"en", "de", "ja", "ru", "am"}) {
+            w.applyLanguage(QString::fromLatin1(code));
+            w.ui.sbSelect->click();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_FALSE(w.ui.lblToolHint->fullText().isEmpty()) << code;
+            if (width == 1280)
+                EXPECT_EQ(w.ui.lblToolHint->text(), w.ui.lblToolHint->fullText()) << code << ": cut with room to spare";
+            EXPECT_LE(w.ui.lblStatus->width(), w.ui.lblStatus->sizeHint().width() + 2) << code;
+            // The value fields hold no room while they show nothing.
+            for (const QLabel* field : {w.ui.lblID, w.ui.lblRange, w.ui.lblLength, w.ui.lblNumOfStitches,
+                                        w.ui.lblTotalLength})
+                if (field->text().isEmpty() || field->text() == u"-")
+                    EXPECT_LT(field->width(), 20) << code << " " << width << " " << field->objectName().toStdString();
+        }
+    }
+    // A value takes its field's steady width again.
+    w.ui.lblID->setText(QStringLiteral("ID=7"));
+    QApplication::processEvents();
+    EXPECT_GE(w.ui.lblID->width(), 70);
+}
+
+// The demo-project panel over a canvas narrowed by a small screen and the
+// pages at the right: inside the canvas, its caption whole (in two lines).
+TEST(MainWindowLayout, TheDemoPanelStaysWholeOnANarrowCanvas) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.show();
+    w.onFirstIdle();
+    w.ui.pnlOpenDemoAtStartup->show();
+    for (const char* code : {"en", "de", "am", "ru"}) {
         w.applyLanguage(QString::fromLatin1(code));
-        w.ui.sbSelect->click();
-        QApplication::processEvents();
-        EXPECT_FALSE(w.ui.lblToolHint->fullText().isEmpty()) << code;
-        EXPECT_EQ(w.ui.lblToolHint->text(), w.ui.lblToolHint->fullText()) << code << ": cut with room to spare";
-        EXPECT_LE(w.ui.lblStatus->width(), w.ui.lblStatus->sizeHint().width() + 2) << code;
+        for (const int width : {1280, 1024, 900}) {
+            w.resize(width, 600);
+            w.findChild<QToolButton*>(QStringLiteral("sbStitch"))->click();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const QRect panel = w.ui.pnlOpenDemoAtStartup->geometry();
+            EXPECT_GE(panel.left(), 0) << code << " " << width;
+            EXPECT_LE(panel.right(), w.ui.pbox->width()) << code << " " << width << ": canvas " << w.ui.pbox->width();
+            for (const layoutcheck::TLayoutProblem& p :
+                 layoutcheck::fitProblems(w.ui.pnlOpenDemoAtStartup, QStringLiteral("demo")))
+                ADD_FAILURE() << code << " " << width << ": " << p.Where.toStdString() << " \""
+                              << p.Text.toStdString() << "\" " << p.What.toStdString();
+            w.ui.sbSelect->click();
+        }
     }
 }

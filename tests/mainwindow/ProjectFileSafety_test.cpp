@@ -12,6 +12,7 @@
 #include "io/uDemoProjects.h"
 #include "io/uProjectFile.h"
 #include "platform/JsonIO.h"
+#include "texts/uPluralForms.h"
 
 #include <gtest/gtest.h>
 
@@ -221,8 +222,8 @@ TEST(ProjectLoadRepairs, TextsPastTheOpeningsOutlineBudgetAreCountedInOneMessage
             continue;
         }
         ASSERT_EQ(w.D.Errors.size(), 1) << c.what << ": " << w.D.Errors.join("|").toStdString();
-        EXPECT_EQ(w.D.Errors.front(),
-                  w->interfaceSettings.format(QStringLiteral("TextOutlinesLeftOut"), {c.leftOut}))
+        EXPECT_EQ(w.D.Errors.front(), formatPlural(*w->interfaceSettings.FMultiLang, w->interfaceSettings.FLangID,
+                                                   QStringLiteral("TextOutlinesLeftOut"), c.leftOut, {c.leftOut}))
             << c.what;
         EXPECT_TRUE(w.D.Errors.front().contains(QString::number(c.leftOut))) << c.what;
     }
@@ -245,7 +246,7 @@ TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoa
     // Said once, with what was renumbered.
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
     EXPECT_EQ(w.D.Errors.first(), "Some numbers in this project were out of range or repeated and were given new ones "
-                                  "(stitch links follow): shape ids 1, layer ids 1, group ids 0.");
+                                  "(stitch links follow): 1 shape id, 1 layer id, 0 group ids.");
     w.D.Errors.clear();
     const std::vector<int> loaded = idsOf(*w->project.PathList);
     for (int id : loaded) EXPECT_GT(id, 0);
@@ -427,7 +428,7 @@ TEST(ProjectsFromElsewhere, IdsBeyondTheIntegerRangeAndARepeatedLayerOpenEverySh
     EXPECT_EQ(w->project.PathList->count(), shapes) << "every shape opens";
     EXPECT_EQ(w->project.FFilename, file);
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
-    EXPECT_TRUE(w.D.Errors.first().endsWith("shape ids 1, layer ids 2, group ids 0.")) << w.D.Errors.first().toStdString();
+    EXPECT_TRUE(w.D.Errors.first().endsWith("1 shape id, 2 layer ids, 0 group ids.")) << w.D.Errors.first().toStdString();
     std::set<int> ids;
     for (const TKV_Path* s : *w->project.PathList) EXPECT_TRUE(ids.insert(s->FID).second) << "ids are unique";
     const std::vector<int> layers = w->project.PathList->Layers();
@@ -467,7 +468,7 @@ TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKe
     EXPECT_EQ(w->project.FFilename, file);
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
     const QString message = w.D.Errors.first();
-    EXPECT_TRUE(message.startsWith("2 record(s) of " + file + " could not be read and were left out")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("2 records of " + file + " could not be read and were left out")) << message.toStdString();
     EXPECT_TRUE(message.contains("shape 2999: key \"sp\"")) << message.toStdString();
     EXPECT_TRUE(message.contains("shape 4499: key \"id\"")) << message.toStdString();
 
@@ -740,5 +741,30 @@ TEST(ProjectSweep, AnAutosaveTheProjectFolderRefusesGoesToTheDataFolder) {
         readProjectFile(autosave, doc, intersections, context);
         EXPECT_EQ(doc.count(), shapes);
         clearIntersectionList(intersections);
+    }
+    // In every language the status line is that language's one message, the
+    // path its second argument: no English words run on after a translation.
+    for (const QString& code : w->interfaceSettings.FMultiLang->languageCodes()) {
+        w->interfaceSettings.FLangID = code;
+        w.Clock.advance(5);
+        addLine(*w, {0, -40}, {20, -40}); // a change since the last autosave, so that the next one is due
+        QFile::setPermissions(file, QFile::ReadOwner);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        {
+            ObeyFilePermissions obey;
+            w.Clock.advance(5);
+            w->TimerAutoSaveTimer();
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString status = w->ui.lblStatus->text();
+        const QString pattern = w->interfaceSettings.FMultiLang->getTranslation(code, QStringLiteral("statusAutosaveFellBack"));
+        const QStringList parts = pattern.split(QStringLiteral("%s"));
+        ASSERT_EQ(parts.size(), 3) << code.toStdString() << " " << pattern.toStdString();
+        EXPECT_TRUE(status.startsWith(parts[0])) << code.toStdString() << ": " << status.toStdString();
+        EXPECT_TRUE(status.endsWith(parts[1] + QDir::toNativeSeparators(autosave) + parts[2]))
+            << code.toStdString() << ": " << status.toStdString();
+        if (code != QStringLiteral("en"))
+            EXPECT_FALSE(status.contains(QStringLiteral("autosaved to"))) << code.toStdString() << ": " << status.toStdString();
     }
 }

@@ -1,6 +1,5 @@
 // Every panel of the main window and every dialog it opens, in each of the 15
-// languages on screens of 1280 x 720 and 1600 x 1000 (the window and the
-// size of every dialog on 1024 x 600 as well) in the
+// languages on screens of 1600 x 1000, 1280 x 720 and 1024 x 600, in the
 // program's own look and pinned fonts: the window and each dialog are fitted
 // to the screen as the program fits them and lie on it whole; no control is
 // cut off by a panel around it or by the visible part of a scrolled page
@@ -11,7 +10,7 @@
 // KORVEL_SCREENSHOT_DIR set the window and dialogs are written there as
 // pictures, for a person to look at:
 //   HOME=$(mktemp -d) KORVEL_SCREENSHOT_DIR=/tmp/shots
-//     build/tests/korvel_mainwindow_tests --gtest_filter='*TranslatedLayout*/de_1280x720'
+//     build/tests/korvel_mainwindow_tests --gtest_filter='*TranslatedLayout*/de'
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uScreenFit.h"
 
@@ -193,11 +192,11 @@ const std::vector<TDialogOpening>& dialogOpenings() {
 
 } // namespace
 
-// A language and the screen the window opens on.
-struct TLayoutCase {
-    const char* Lang;
-    QSize Screen;
-};
+// The screens every layout is checked on, the largest first: a dialog is
+// fitted from its own size down, as a smaller screen would see it first.
+const QRect kScreens[] = {QRect(0, 0, 1600, 1000), QRect(0, 0, 1280, 720), QRect(0, 0, 1024, 600)};
+
+QString screenName(const QRect& screen) { return QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()); }
 
 // Whether a window and the frame a window manager adds fit the screen (the
 // test platform places windows its own way; the fitting rule's placement is
@@ -212,8 +211,10 @@ bool onScreen(const QWidget& window, const QRect& screen, bool fittedWhileShown 
     return framed.width() <= screen.width() && framed.height() <= screen.height();
 }
 
-// The window in the case's language on the case's screen, and what the looks found.
-class TranslatedLayout : public ::testing::TestWithParam<TLayoutCase> {
+// The window in one language, fitted in turn to each screen as the program
+// fits it at start, and what the looks found. One window serves all screens:
+// making and translating it is the slow part.
+class TranslatedLayout : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         // The measures hold for the program's fonts only, which scripts/setup installs.
@@ -221,39 +222,56 @@ protected:
         for (const QString& family : QApplication::font().families())
             ASSERT_TRUE(installed.contains(family)) << family.toStdString() << " is not installed (scripts/setup)";
         w.applyLanguage(lang);
-        // As the program starts: the design size fitted to the screen.
-        fitWindowToScreen(&w, QSize(1280, 720), screen);
-        w.show();
-        QApplication::processEvents();
-        if (!onScreen(w, screen, false))
-            problems.append({QStringLiteral("window"), QString(),
-                             QStringLiteral("larger than the screen (%1 x %2)").arg(w.width()).arg(w.height())});
     }
     void TearDown() override {
         for (const TLayoutProblem& p : problems)
-            ADD_FAILURE() << lang.toStdString() << " at " << screen.width() << "x" << screen.height() << ": "
-                          << p.Where.toStdString() << " \"" << p.Text.toStdString() << "\" " << p.What.toStdString();
+            ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
+                          << "\" " << p.What.toStdString();
         layoutcheck::compareWithEnglish(lang, captions, *w.interfaceSettings.FMultiLang);
         // The drawn rectangle is no work to save.
         w.setModified(false);
         w.close();
     }
 
+    // As the program starts on `screen`: the design size fitted to it.
+    void openOn(const QRect& screen) {
+        at = screenName(screen);
+        // Fitted before its first showing, with the rule's allowance for a
+        // frame; fitted again while shown, with the frame it has.
+        const bool shown = w.isVisible();
+        fitWindowToScreen(&w, QSize(1280, 720), screen);
+        w.show();
+        layoutcheck::settle();
+        if (!onScreen(w, screen, shown))
+            problems.append({at + QStringLiteral(" window"), QString(),
+                             QStringLiteral("larger than the screen (%1 x %2)").arg(w.width()).arg(w.height())});
+    }
+
     // The texts of `scope` as they show, `grabbed` written as a picture when asked.
     void look(QWidget* scope, const QString& panel, QWidget* grabbed) {
         layoutcheck::settle();
-        problems += layoutcheck::fitProblems(scope, panel);
+        problems += layoutcheck::fitProblems(scope, at + u' ' + panel);
         captions += layoutcheck::shownCaptions(scope, panel);
         const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            grabbed->grab().save(QDir(shots).filePath(
-                QStringLiteral("%1_%2_%3x%4.png").arg(panel, lang).arg(screen.width()).arg(screen.height())));
+            grabbed->grab().save(QDir(shots).filePath(QStringLiteral("%1_%2_%3.png").arg(panel, lang, at)));
         }
     }
 
-    const QString lang = QString::fromLatin1(GetParam().Lang);
-    const QRect screen = QRect(QPoint(0, 0), GetParam().Screen);
+    // A part of the window that must lie inside it whole.
+    void expectInside(const QWidget* part) {
+        const QRect r(part->mapTo(&w, QPoint(0, 0)), part->size());
+        if (!part->isVisible())
+            problems.append({at + u' ' + part->objectName(), QString(), QStringLiteral("not shown")});
+        else if (!w.rect().contains(r))
+            problems.append({at + u' ' + part->objectName(), QString(),
+                             QStringLiteral("outside the window at %1,%2 %3 x %4")
+                                 .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())});
+    }
+
+    const QString lang = QString::fromLatin1(GetParam());
+    QString at;  // the screen being looked at, for the messages
     ProgramLook programLook;
     TemporaryHome home;
     TfrmKorv w;
@@ -262,55 +280,69 @@ protected:
 };
 
 TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
-    // The palette shows whole in the side bar, never scrolled half out of sight.
-    const QWidget* viewport = w.ui.pnlPallet->parentWidget();
-    while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
-    ASSERT_TRUE(viewport);
-    EXPECT_TRUE(viewport->rect().contains(
-        QRect(w.ui.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.ui.pnlPallet->size())))
-        << lang.toStdString() << ": the palette is not wholly in sight";
+    for (const QRect& screen : kScreens) {
+        openOn(screen);
+        // The menu bar, tool column, side bar, command column with its last
+        // button and status line lie inside the window whole.
+        const QWidget* const parts[] = {w.menuBar(), w.ui.pnlLeft->parentWidget(), w.ui.pnlRight2, w.ui.pnlRight,
+                                        w.ui.StatusBar1};
+        for (const QWidget* part : parts) expectInside(part);
+        for (const QToolButton* b : w.ui.pnlRightButtons->findChildren<QToolButton*>()) expectInside(b);
+        // The palette shows whole in the side bar, never scrolled half out of sight.
+        const QWidget* viewport = w.ui.pnlPallet->parentWidget();
+        while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
+        ASSERT_TRUE(viewport);
+        EXPECT_TRUE(viewport->rect().contains(
+            QRect(w.ui.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.ui.pnlPallet->size())))
+            << lang.toStdString() << " at " << at.toStdString() << ": the palette is not wholly in sight";
 
-    // The whole window with the Home page, then each other page of the top
-    // bar and of the tool pages, and the tangent panel over the canvas.
-    look(&w, QStringLiteral("window"), &w);
-    for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
-        w.ui.tabConTop->setCurrentIndex(page);
-        look(w.ui.tabConTop->currentWidget(), w.ui.tabConTop->currentWidget()->objectName(), &w);
+        // The whole window with the Home page, then each other page of the top
+        // bar and of the tool pages, and the tangent panel over the canvas.
+        look(&w, QStringLiteral("window"), &w);
+        for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
+            w.ui.tabConTop->setCurrentIndex(page);
+            look(w.ui.pnlTopBar, w.ui.tabConTop->currentWidget()->objectName(), &w);
+        }
+        w.ui.tabConTop->setCurrentIndex(0);
+        // The pages at the right, as the tools that show them do.
+        for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.ui.sbMandala,
+                                  w.ui.sbLeatherSimulator}) {
+            tool->click();
+            ASSERT_TRUE(w.ui.tabRight->isVisible()) << tool->objectName().toStdString();
+            look(w.ui.tabRight, w.ui.tabRight->currentWidget()->objectName(), &w);
+        }
+        w.ui.sbSelect->click();
+        w.ui.LayoutTangent->setVisible(true);
+        look(w.ui.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
+        w.ui.LayoutTangent->setVisible(false);
     }
-    w.ui.tabConTop->setCurrentIndex(0);
-    // The pages at the right, as the tools that show them do.
-    for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.ui.sbMandala,
-                              w.ui.sbLeatherSimulator}) {
-        tool->click();
-        ASSERT_TRUE(w.ui.tabRight->isVisible()) << tool->objectName().toStdString();
-        look(w.ui.tabRight, w.ui.tabRight->currentWidget()->objectName(), &w);
-    }
-    w.ui.sbSelect->click();
-    w.ui.LayoutTangent->setVisible(true);
-    look(w.ui.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
-    w.ui.LayoutTangent->setVisible(false);
 }
 
 TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
+    openOn(kScreens[0]);
     TDialogCatcher catcher([&](QDialog& d) {
         const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className())
                                                        : d.objectName();
-        // The program fits every dialog to the screen as it opens (the test
-        // platform's screen is another size): the dialog must lie on the
-        // screen whole and show its texts whole at that size.
-        fitWindowToScreen(&d, d.size(), screen);
-        layoutcheck::settle();
-        if (!onScreen(d, screen))
-            problems.append({name, d.windowTitle(),
-                             QStringLiteral("larger than the screen (%1 x %2)").arg(d.width()).arg(d.height())});
         captions.append({name + QStringLiteral("[title]"), d.windowTitle()});
-        look(&d, name, &d);
-        for (QTabWidget* tabs : d.findChildren<QTabWidget*>()) {
-            for (int page = 1; page < tabs->count(); ++page) {
-                tabs->setCurrentIndex(page);
-                look(&d, name + u'_' + tabs->widget(page)->objectName(), &d);
+        // The program fits every dialog to the screen as it opens (the test
+        // platform's screen is another size): on each screen the dialog must
+        // lie on it whole and show its texts whole at that size.
+        const QSize wanted = d.size();
+        for (const QRect& screen : kScreens) {
+            at = screenName(screen);
+            fitWindowToScreen(&d, wanted, screen);
+            layoutcheck::settle();
+            if (!onScreen(d, screen))
+                problems.append({at + u' ' + name, d.windowTitle(),
+                                 QStringLiteral("larger than the screen (%1 x %2)").arg(d.width()).arg(d.height())});
+            look(&d, name, &d);
+            for (QTabWidget* tabs : d.findChildren<QTabWidget*>()) {
+                for (int page = 1; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    look(&d, name + u'_' + tabs->widget(page)->objectName(), &d);
+                }
+                tabs->setCurrentIndex(0);
             }
-            tabs->setCurrentIndex(0);
         }
     });
     for (const TDialogOpening& o : dialogOpenings()) {
@@ -353,67 +385,11 @@ TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
     }
 }
 
-// One case per language and screen, so that the shards of the test run share them.
-std::vector<TLayoutCase> layoutCases() {
-    std::vector<TLayoutCase> cases;
-    for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000)})
-        for (const char* lang : {"en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr", "zh-cn", "uk"})
-            cases.push_back({lang, screen});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllLanguagesAndScreens, TranslatedLayout, ::testing::ValuesIn(layoutCases()),
-                         [](const ::testing::TestParamInfo<TLayoutCase>& info) {
-                             std::string name = info.param.Lang;
+INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslatedLayout,
+                         ::testing::Values("en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr",
+                                           "zh-cn", "uk"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
-                             return name + "_" + std::to_string(info.param.Screen.width()) + "x" +
-                                    std::to_string(info.param.Screen.height());
+                             return name;
                          });
-
-// On a 1024 x 600 netbook the window opens fitted to the screen in every
-// language: its menu bar, tool column, side bar, command column and status
-// line lie inside it whole.
-TEST(TranslatedLayoutSmallScreen, TheWindowFitsA1024x600Screen) {
-    ProgramLook programLook;
-    const QRect screen(0, 0, 1024, 600);
-    for (const char* code : {"en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr", "zh-cn", "uk"}) {
-        TemporaryHome home;
-        TfrmKorv w;
-        w.applyLanguage(QString::fromLatin1(code));
-        fitWindowToScreen(&w, QSize(1280, 720), screen);
-        w.show();
-        layoutcheck::settle();
-        EXPECT_TRUE(onScreen(w, screen, false)) << code << ": " << w.width() << " x " << w.height();
-        const QRect inside = w.rect();
-        QWidget* const parts[] = {w.menuBar(), w.ui.pnlLeft->parentWidget(), w.ui.pnlRight2, w.ui.pnlRight,
-                                  w.ui.StatusBar1};
-        for (QWidget* part : parts) {
-            ASSERT_TRUE(part->isVisible()) << code << " " << part->objectName().toStdString();
-            const QRect r(part->mapTo(&w, QPoint(0, 0)), part->size());
-            EXPECT_TRUE(inside.contains(r)) << code << " " << part->objectName().toStdString() << " at " << r.x()
-                                            << "," << r.y() << " " << r.width() << " x " << r.height();
-        }
-        // Every dialog fitted to the screen as it opens lies on it whole.
-        TDialogCatcher catcher([&](QDialog& d) {
-            fitWindowToScreen(&d, d.size(), screen);
-            layoutcheck::settle();
-            EXPECT_TRUE(onScreen(d, screen)) << code << ": " << d.objectName().toStdString() << " " << d.width()
-                                             << " x " << d.height();
-        });
-        for (const TDialogOpening& o : dialogOpenings()) {
-            if (std::string_view(o.Name) != "watch band" && w.project.PathList->isEmpty()) addSelectedRectangle(w);
-            w.action(QStringLiteral("actSelectAll"))->trigger();
-            o.Open(w, home.path());
-            runFor(50);
-        }
-        // The command column's buttons whole, the last one included.
-        const QList<QToolButton*> buttons = w.ui.pnlRightButtons->findChildren<QToolButton*>();
-        ASSERT_FALSE(buttons.isEmpty());
-        for (QToolButton* b : buttons) {
-            const QRect r(b->mapTo(&w, QPoint(0, 0)), b->size());
-            EXPECT_TRUE(inside.contains(r)) << code << " " << b->objectName().toStdString();
-        }
-        w.setModified(false);
-        w.close();
-    }
-}

@@ -598,8 +598,10 @@ TEST(STLExportDialog, OpenShapesLeftOutAreNamed) {
             ASSERT_FALSE(f.dlg.FCurrentTris.empty()) << row << ": the closed shapes are built";
             ASSERT_EQ(f.messages.size(), 1) << row;
             const QString expected = formatText(
-                QStringLiteral("%d open shape(s) enclose no area and are left out of the 3D model; the first starts "
-                               "at x %.1f, y %.1f mm."),
+                c.count == 1 ? QStringLiteral("%d open shape encloses no area and is left out of the 3D model; it "
+                                              "starts at x %.1f, y %.1f mm.")
+                             : QStringLiteral("%d open shapes enclose no area and are left out of the 3D model; the "
+                                              "first starts at x %.1f, y %.1f mm."),
                 {c.count, double(c.first.X), double(c.first.Y)});
             EXPECT_EQ(f.messages.value(0), expected) << row << ": " << f.messages.value(0).toStdString();
             EXPECT_EQ(f.dlg.lblStatus->text().toStdString(), expected.toStdString()) << row;

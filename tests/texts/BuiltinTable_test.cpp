@@ -29,6 +29,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
                                      "svgImportClipPathsIgnored", "stl_msg_open_left_out",
+                                     "statusAutosaveFellBack",
                                      "LS_NothingToFrame", "stitchCountNotLaid", "stitchCountNotLaidNearby",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
@@ -67,7 +68,13 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      // Messages and words of ours: a count's message in one piece, the
                                      // status line's words for a shape, the translators' menu item.
                                      "TemplatesImported", "infoRange", "infoPalette", "infoColor", "infoLength",
-                                     "miBecomeATranslator"};
+                                     "infoTotalLength", "infoSelected",
+                                     "miBecomeATranslator",
+                                     // The counts of messages that tell several, each with its noun.
+                                     "ProjectIdsRenumbered_shapes", "ProjectIdsRenumbered_layers",
+                                     "ProjectIdsRenumbered_groups", "regularizeDone_edits", "regularizeDone_iterations",
+                                     "stl_msg_not_solid_open_edges", "stl_msg_not_solid_shared_edges",
+                                     "stl_msg_not_solid_inward_parts"};
 
 // The status line's hints of what to click next with each tool, and the
 // Leather panel's note on an empty catalog: texts of our own, too.
@@ -165,7 +172,7 @@ TEST(BuiltinTable, LineBreaksAndPlaceholdersSurviveTheFile) {
     TMultiLang table;
     EXPECT_EQ(table.getTranslation("en", "askAutoDownload"),
               "Automatically download leather images for the leather simulator?\r\n"
-              "(You can change this later from the Options menu.)");
+              "(You can change this later in [Edit]->[Settings...].)");
     EXPECT_EQ(table.getTranslation("en", "jig_outer_warn").count(u'\n'), 2);
     EXPECT_EQ(textPlaceholders(table.getTranslation("en", "lintInfoGap")),
               (QStringList{"%.4f", "%.5f", "%.5f", "%.5f", "%.5f"}));

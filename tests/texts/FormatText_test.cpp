@@ -114,7 +114,7 @@ TEST(FormatText, FormatTranslationFallsBackAndFillsEnglish) {
     TMultiLang table;
     keepOnlyEnglish(table);
     EXPECT_EQ(table.formatTranslation("uk", "stl_msg_skipped_regions", {2}),
-              "Skipped 2 region(s) (chamfer/fillet too tight for some shape)");
+              "Skipped 2 regions (chamfer/fillet too tight for some shape)");
     EXPECT_EQ(table.formatTranslation("ko", "stl_msg_skipped_regions", {2}), "");
 }
 

@@ -13,22 +13,34 @@ namespace {
 
 using TermsByLanguage = std::map<QString, QString>;  // code -> pattern every text of the concept holds
 
-// Every key whose English text matches `english` must use the language's term.
-void expectTerm(const TMultiLang& table, const char* what, const QString& english, const TermsByLanguage& terms) {
-    const QRegularExpression englishTerm(english, QRegularExpression::CaseInsensitiveOption);
+// Every key whose English text matches `english` (less the keys in `others`,
+// where the English word names something else) must use the language's term,
+// and none of `wrong`, another concept's term.
+void expectTerm(const TMultiLang& table, const char* what, const QString& english, const TermsByLanguage& terms,
+                const TermsByLanguage& wrong = {}, const QStringList& others = {}) {
+    // \w and \b of every script, not only ASCII's.
+    const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    const QRegularExpression englishTerm(english, options);
     const TIndividualLang en = table.languageTable(QStringLiteral("en"));
+    EXPECT_EQ(terms.size() + 1, std::size_t(table.languageCodes().size())) << what << ": a term for every language";
     int keys = 0;
     for (auto it = en.cbegin(); it != en.cend(); ++it) {
-        if (!englishTerm.match(it.value()).hasMatch()) continue;
+        if (others.contains(it.key()) || !englishTerm.match(it.value()).hasMatch()) continue;
         ++keys;
         for (const auto& [code, pattern] : terms) {
             const QString text = table.languageTable(code).value(it.key());
             if (text.isEmpty()) continue;  // English stands in
-            EXPECT_TRUE(QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).match(text).hasMatch())
+            EXPECT_TRUE(QRegularExpression(pattern, options).match(text).hasMatch())
                 << what << ": " << code.toStdString() << " " << it.key().toStdString() << " \"" << text.toStdString()
                 << "\" lacks " << pattern.toStdString();
+            const auto no = wrong.find(code);
+            if (no != wrong.end())
+                EXPECT_FALSE(QRegularExpression(no->second, options).match(text).hasMatch())
+                    << what << ": " << code.toStdString() << " " << it.key().toStdString() << " \""
+                    << text.toStdString() << "\" has " << no->second.toStdString();
         }
     }
+    for (const QString& key : others) EXPECT_TRUE(en.contains(key)) << what << ": " << key.toStdString();
     EXPECT_GT(keys, 1) << what;
 }
 
@@ -57,11 +69,44 @@ TEST(Terminology, OneTermPerConceptInEachLanguage) {
     expectTerm(table, "settings", QStringLiteral("(^|\\[|\\bthe |\\bsome )settings\\b"),
                {{"ja", "設定"}, {"am", "կարգավորում"}, {"de", "einstellung"}, {"es", "configuraci"}, {"fr", "paramètre"},
                 {"it", "impostazion"}, {"no", "innstilling"}, {"pl", "ustawie"}, {"pb", "configura"}, {"ro", "setăr"},
-                {"ru", "настройк"}, {"tr", "ayar"}, {"zh-cn", "设置"}, {"uk", "налаштуван"}});
+                {"ru", "настройк"}, {"tr", "ayar"}, {"zh-cn", "设置"}, {"uk", "налаштуван"}},
+               // Never "options" beside them: the program has no Options menu.
+               {{"ja", "オプション"}, {"de", "optionen"}, {"es", "opci"}, {"fr", "\\boptions\\b"}, {"it", "opzion"},
+                {"no", "alternativ"}, {"pl", "opcj"}, {"pb", "opç"}, {"ro", "opțiun"}, {"ru", "опци"}, {"tr", "seçenek"},
+                {"zh-cn", "选项"}});
     expectTerm(table, "layer", QStringLiteral("\\blayers?\\b"),
                {{"ja", "レイヤー"}, {"am", "շերտ"}, {"de", "ebene"}, {"es", "capa"}, {"fr", "calque"},
                 {"it", "livell"}, {"no", "lag"}, {"pl", "warstw"}, {"pb", "camada"}, {"ro", "strat"},
                 {"ru", "сло[йяеюиё]"}, {"tr", "katman"}, {"zh-cn", "图层"}, {"uk", "шар"}});
+    expectTerm(table, "stitch line", QStringLiteral("\\bstitch(ing)? lines?\\b"),
+               {{"ja", "縫い線"}, {"am", "կարի գ(ի|ծ)"}, {"de", "Stichlinie"}, {"es", "l[ií]neas? de costura"},
+                {"fr", "lignes? de couture"}, {"it", "line[ae] di cucitura"}, {"no", "sømlinje"}, {"pl", "lini\\w* szwu"},
+                {"pb", "linhas? de costura"}, {"ro", "lini\\w* de cus[ăa]tur"}, {"ru", "лини\\w* строчки"},
+                {"tr", "dikiş çizgi"}, {"zh-cn", "缝线"}, {"uk", "лін\\w* шва"}});
+    // The offset tool; the box joint's and the dice cup's offsets are distances.
+    expectTerm(table, "offset", QStringLiteral("\\boffset"),
+               {{"ja", "オフセット"}, {"am", "շեղ"}, {"de", "vers[ae]tz"}, {"es", "desfas"}, {"fr", "décal"},
+                {"it", "offset"}, {"no", "forskyv"}, {"pl", "odsunię"}, {"pb", "desloca"}, {"ro", "offset"},
+                {"ru", "смещени"}, {"tr", "ofset"}, {"zh-cn", "偏移"}, {"uk", "відступ"}},
+               {}, {"lblBJ_BottomOffset", "lblBJ_LidTopOffset", "lblDC_OffsetToStitchLine_sb",
+                    "lblDC_OffsetToStitchLine_ss", "lblDC_OffsetToStitchLine_sd", "lblDC_OffsetToStitchLine_st"});
+    // The corner tool rounds a corner with a radius: never the chamfer's word.
+    expectTerm(table, "corner rounding", QStringLiteral("\\bbevel|round their corner|is rounded"),
+               {{"ja", "丸め"}, {"am", "կլորաց"}, {"de", "ab(zu)?rund|abgerundet"}, {"es", "redonde"}, {"fr", "arrondi"},
+                {"it", "arrotond"}, {"no", "avrund|rund(e|es) av"}, {"pl", "zaokrągl"}, {"pb", "arredond"},
+                {"ro", "rotunj"}, {"ru", "скругл"}, {"tr", "yuvarla"}, {"zh-cn", "圆角|倒圆"}, {"uk", "заокругл"}},
+               {{"ja", "面取り"}, {"am", "թեք"}, {"de", "\\bfase"}, {"es", "chafl"}, {"fr", "chanfrein"}, {"it", "smuss"},
+                {"no", "\\bfas\\b"}, {"pl", "\\bfaz"}, {"pb", "chanfr"}, {"ro", "teși"}, {"ru", "фаск"}, {"tr", "\\bpah"},
+                {"zh-cn", "倒角|斜角"}, {"uk", "фаск"}});
+    // The 3-D model's chamfer.
+    expectTerm(table, "chamfer", QStringLiteral("\\bchamfer"),
+               {{"ja", "C面取り"}, {"am", "թեք"}, {"de", "Fase"}, {"es", "chaflán"}, {"fr", "chanfrein"}, {"it", "smusso"},
+                {"no", "\\bfas"}, {"pl", "\\bfaz"}, {"pb", "chanfro"}, {"ro", "teșit"}, {"ru", "фаск"}, {"tr", "\\bpah"},
+                {"zh-cn", "倒角"}, {"uk", "фаск"}});
+    expectTerm(table, "outline", QStringLiteral("\\boutlines?\\b"),
+               {{"ja", "輪郭"}, {"am", "եզրագ"}, {"de", "Umriss"}, {"es", "contorno"}, {"fr", "contour"}, {"it", "contorn"},
+                {"no", "omriss"}, {"pl", "kontur"}, {"pb", "contorno"}, {"ro", "contur"}, {"ru", "контур"},
+                {"tr", "hat"}, {"zh-cn", "轮廓"}, {"uk", "контур"}});
 }
 
 // Words with the wrong meaning: the corner tool rounds with a radius (no
