@@ -1,5 +1,6 @@
 #include "canvas/uCanvasPainter.h"
 
+#include "canvas/uScreenSilhouette.h"
 #include "canvas/uSteadyStroke.h"
 #include "platform/ParallelRanges.h"
 #include "platform/StrokePen.h"
@@ -1489,8 +1490,12 @@ void TCanvasPainter::drawShape(QPainter& painter, TKV_Path& shape) {
     } else if (type == ShapeTypes::Text) {
         drawTextShape(painter, shape);
     } else if (type == ShapeTypes::Other) {
-        if (Hooks.fillShapeWithLeather)
-            Hooks.fillShapeWithLeather(*this, painter, shape, screenPath(shape.FData, s.View.FOffset));
+        if (Hooks.fillShapeWithLeather) {
+            // An outline denser than the screen is filled and stroked as its silhouette.
+            QPainterPath outline = screenPath(shape.FData, s.View.FOffset);
+            if (isDenserThanScreen(outline, steadyCanvas())) outline = screenSilhouette(outline, steadyCanvas());
+            Hooks.fillShapeWithLeather(*this, painter, shape, outline);
+        }
         else
             drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
     } else if (pathDrawn && !isKnownType(type)) {

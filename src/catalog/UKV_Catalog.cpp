@@ -6,6 +6,7 @@
 #include "model/UKorvel.h"
 #include "model/UKorvel_document.h"
 #include "platform/NumberText.h"
+#include "platform/PictureBounds.h"
 #include "platform/ZipBase64.h"
 
 #include <QBuffer>
@@ -58,17 +59,27 @@ QByteArray bytesOfText(const std::string& text) { return QByteArray(text.data(),
 
 thread_local catalogimage::TDecodeBudgetScope* currentDecodeBudget = nullptr;
 
+const QList<QByteArray> kPictureFormats{"png", "jpeg", "bmp", "gif"};
+
+// A picture of this size may be decoded: within the side and byte bounds and
+// what is left of the current file's budget (nothing is taken from it here).
+bool pictureSizeFits(QSize size) {
+    if (!size.isValid() || size.width() > catalogimage::kMaxSide || size.height() > catalogimage::kMaxSide) return false;
+    const qint64 bytes = qint64(size.width()) * qint64(size.height()) * 4;
+    if (bytes > catalogimage::kMaxDecodedBytes) return false;
+    const catalogimage::TDecodeBudgetScope* budget = currentDecodeBudget;
+    return !budget || bytes <= budget->bytesLeft();
+}
+
 QImage decodeWith(QImageReader& reader) {
-    static const QList<QByteArray> kFormats{"png", "jpeg", "bmp", "gif"};
     reader.setAutoTransform(false);
     // Megabytes; bounds what one picture may allocate while decoding.
     reader.setAllocationLimit(static_cast<int>(catalogimage::kMaxDecodedBytes / (1024 * 1024)));
-    if (!kFormats.contains(reader.format().toLower())) return {};
+    if (!kPictureFormats.contains(reader.format().toLower())) return {};
     // The size from the picture's header, before anything is decoded.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > catalogimage::kMaxSide || size.height() > catalogimage::kMaxSide) return {};
+    if (!pictureSizeFits(size)) return {};
     const qint64 bytes = qint64(size.width()) * qint64(size.height()) * 4;
-    if (bytes > catalogimage::kMaxDecodedBytes) return {};
     if (catalogimage::TDecodeBudgetScope* budget = currentDecodeBudget; budget && !budget->take(bytes)) return {};
     QImage image;
     if (!reader.read(&image)) return {};
@@ -260,7 +271,17 @@ void TKV_Catalog::decodeZippedBitmap(const QString& text) {
     dropPicture();
     const std::optional<QByteArray> archive = zipbase64::fromBase64(text);
     if (!archive) return;
-    const zipbase64::TSingleEntry entry = zipbase64::unzipSingleEntry(*archive, catalogimage::kMaxEntryBytes);
+    // The picture's format and size from its first bytes: an entry that is
+    // no picture we decode, one too large or past this file's budget, or one
+    // holding far more bytes than its size needs, is left before the rest is
+    // inflated.
+    const zipbase64::TSingleEntry entry = zipbase64::unzipSingleEntry(
+        *archive, catalogimage::kMaxEntryBytes, picturebounds::kHeadBytes,
+        [](const QByteArray& head, QString* reason) -> std::optional<std::int64_t> {
+            const std::optional<picturebounds::THeader> header = picturebounds::readHeader(head, kPictureFormats, reason);
+            if (!header || !pictureSizeFits(header->Size)) return std::nullopt;
+            return picturebounds::largestFileBytes(header->Size);
+        });
     if (!entry.Data) return;
     QImage image = catalogimage::decodePicture(*entry.Data);
     if (image.isNull()) return;

@@ -289,7 +289,15 @@ bool TPartsRepositoryStore::extractSystemRepository(const QString& appDataPath, 
 bool TPartsRepositoryStore::extractRepositoryArchive(const QString& base64Text, const QString& appDataPath,
                                                      QString* errorText) {
     try {
-        FSystemRepositoryFiles = zipbase64::unzipBase64ToFolder(base64Text, appDataPath);
+        // Each entry is held to what its reader would take, and the archive
+        // to one part file's worth, before anything is inflated.
+        FSystemRepositoryFiles = zipbase64::unzipBase64ToFolder(
+            base64Text, appDataPath,
+            [](const QString& name) {
+                return name.endsWith(QLatin1String(kRepositoryIndexName)) ? kMaxRepositoryIndexBytes
+                                                                          : kMaxRepositoryFileBytes;
+            },
+            kMaxRepositoryArchiveBytes);
         return true;
     } catch (const zipbase64::EZipError& e) {
         FSystemRepositoryFiles.clear();

@@ -36,6 +36,8 @@ inline constexpr const char* kRepositoryPartSuffix = ".kvcr";
 inline constexpr qint64 kMaxRepositoryFileBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxRepositoryIndexBytes = 4LL * 1024 * 1024;
 inline constexpr int kMaxRepositoryIndexLines = 100000;
+// What a parts archive may unpack to, all its entries together.
+inline constexpr qint64 kMaxRepositoryArchiveBytes = 64LL * 1024 * 1024;
 
 // All parts, in index order; the store owns them.
 using TPartsList = std::vector<std::unique_ptr<TKV_Path>>;

@@ -2,11 +2,13 @@
 #include "geometry/uTrimTool.h"
 
 #include "geometry/uSplitShapes.h"
+#include "model/UKorvel_measure.h"
 #include "model/uEllipseGeometry.h"
 #include "model/uKVIntersections.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr float kOnOutline = 0.06f;
 // A hole marks a cut when it lies this near the shape...
 constexpr double kHoleReach = 0.5;
 // ...and its point is farther than this from both ends.
+// Room for rounding around the box the nearest points lie in.
+constexpr double kHoleBoxSlack = 0.01;
 constexpr double kHoleEndClearance = 0.05;
 // Shorter remains of a line (rounded) are not kept.
 constexpr float kShortestLinePiece = 0.1f;
@@ -43,24 +47,20 @@ bool footOnSegment(TPointF p, TPointF a, TPointF b, TPointF& foot, double& dista
     return true;
 }
 
-// Candidates of one side of a line: points with their distance to the click.
-struct SideCandidate {
+// The nearest candidate of one side of a line: its own end first, then the
+// points in order, the earlier on equal distances. (A point equal to one
+// already seen has its distance too, so it never displaces it.)
+struct NearestOnSide {
     TPointF Point;
     float Distance;
+    void offer(TPointF p, TPointF clicked) {
+        const float d = calcDistance(p, clicked);
+        if (d < Distance) {
+            Point = p;
+            Distance = d;
+        }
+    }
 };
-
-void addToSide(std::vector<SideCandidate>& side, TPointF p, TPointF clicked) {
-    for (const SideCandidate& c : side)
-        if (c.Point.identicalTo(p)) return;
-    side.push_back({p, calcDistance(p, clicked)});
-}
-
-TPointF nearestOfSide(const std::vector<SideCandidate>& side) {
-    const SideCandidate* best = &side.front();
-    for (const SideCandidate& c : side)
-        if (c.Distance < best->Distance) best = &c;
-    return best->Point;
-}
 
 // The cut candidates of a shape: its record points, then its hole points.
 std::vector<TPointF> cutCandidates(const TShapeList& doc, const TIntersections& list, TKV_Path& shape) {
@@ -141,10 +141,76 @@ void collectHolePointsOnShape(const TShapeList& aDocument, TKV_Path& aShape, std
     if (!isType(aShape, ShapeTypes::Line) && !arc && !isType(aShape, ShapeTypes::Bezier) &&
         !isType(aShape, ShapeTypes::Ellipse))
         return;
+    // A hole counts only within kHoleReach of its nearest point on the shape,
+    // so only holes within that reach of the box those points lie in are
+    // looked at: the line's ends, the curve's outline points, the disc of an
+    // arc's or ellipse's largest measure about its centre. A shape whose
+    // nearest point is the hole itself (no length, no radius) has no box.
+    bool boxed = true;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (arc || isType(aShape, ShapeTypes::Ellipse)) {
+        const double r = std::max(std::fabs(double(aShape.FWidth)), std::fabs(double(aShape.FHeight)));
+        boxed = r > 0.0;
+        left = aShape.FCenter.X - r;
+        right = aShape.FCenter.X + r;
+        top = aShape.FCenter.Y - r;
+        bottom = aShape.FCenter.Y + r;
+    } else {
+        const auto& pts = aShape.FData.points();
+        boxed = false;
+        if (isType(aShape, ShapeTypes::Line)) {
+            boxed = !(aShape.FStartPt.X == aShape.FEndPt.X && aShape.FStartPt.Y == aShape.FEndPt.Y);
+        } else {
+            for (std::size_t i = 0; i + 1 < pts.size() && !boxed; ++i)
+                boxed = !(pts[i].Point.X == pts[i + 1].Point.X && pts[i].Point.Y == pts[i + 1].Point.Y);
+        }
+        const TRectF box = isType(aShape, ShapeTypes::Line) ? TRectF(aShape.FStartPt, aShape.FEndPt)
+                                                            : aShape.getMinMaxRect();
+        left = std::min(box.Left, box.Right);
+        right = std::max(box.Left, box.Right);
+        top = std::min(box.Top, box.Bottom);
+        bottom = std::max(box.Top, box.Bottom);
+    }
+    const double reach = kHoleReach + kHoleBoxSlack;
+    // A curve's nearest point lies on its outline polyline: only the segments
+    // within reach of a hole can hold it (of equal distances the first still wins).
+    const bool curve = boxed && isType(aShape, ShapeTypes::Bezier);
+    std::vector<TRectF> polyline;
+    if (curve) {
+        const auto& pts = aShape.FData.points();
+        polyline.reserve(pts.size());
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) polyline.emplace_back(pts[i].Point, pts[i + 1].Point);
+    }
+    const std::optional<TSegmentBoxIndex> near =
+        curve ? std::optional<TSegmentBoxIndex>(std::in_place, polyline, float(reach)) : std::nullopt;
+    std::vector<int> nearSegments;
     for (TKV_Path* hole : aDocument) {
         if (!isType(*hole, ShapeTypes::StitchHole) || !aDocument.GetlayerVisible(hole->FLayerID)) continue;
         const TPointF centre = hole->GetCenter();
-        const TPointF q = nearestPointOnShape(&aShape, centre);
+        if (boxed && (double(centre.X) < left - reach || double(centre.X) > right + reach ||
+                      double(centre.Y) < top - reach || double(centre.Y) > bottom + reach))
+            continue;
+        TPointF q;
+        if (near) {
+            near->near(centre, nearSegments);
+            bool found = false;
+            double best = 0.0;
+            for (int k : nearSegments) {
+                const TRectF& g = polyline[std::size_t(k)];
+                TPointF foot;
+                double distance = 0.0;
+                if (!footOnSegment(centre, {g.Left, g.Top}, {g.Right, g.Bottom}, foot, distance)) continue;
+                if (!found || distance < best) {
+                    found = true;
+                    best = distance;
+                    q = foot;
+                }
+            }
+            // Nothing within reach: the hole is too far from the curve.
+            if (!found) continue;
+        } else {
+            q = nearestPointOnShape(&aShape, centre);
+        }
         if (arc && !IsPointOnCircularShape(q, aShape)) continue;
         if (double(calcDistance(q, centre)) > kHoleReach) continue;
         if (double(calcDistance(q, aShape.FStartPt)) <= kHoleEndClearance ||
@@ -157,15 +223,15 @@ void collectHolePointsOnShape(const TShapeList& aDocument, TKV_Path& aShape, std
 TCutPoints findCutPointsOnLine(const TShapeList& aDocument, const TIntersections& aIntersections, TKV_Path& aLine,
                                TPointF aClicked) {
     const float dc = calcDistance(aLine.FStartPt, aClicked);
-    std::vector<SideCandidate> before{{aLine.FStartPt, calcDistance(aLine.FStartPt, aClicked)}};
-    std::vector<SideCandidate> after{{aLine.FEndPt, calcDistance(aLine.FEndPt, aClicked)}};
+    NearestOnSide before{aLine.FStartPt, calcDistance(aLine.FStartPt, aClicked)};
+    NearestOnSide after{aLine.FEndPt, calcDistance(aLine.FEndPt, aClicked)};
     for (TPointF p : cutCandidates(aDocument, aIntersections, aLine)) {
         if (calcDistance(aLine.FStartPt, p) < dc)
-            addToSide(before, p, aClicked);
+            before.offer(p, aClicked);
         else
-            addToSide(after, p, aClicked);
+            after.offer(p, aClicked);
     }
-    return {nearestOfSide(before), nearestOfSide(after)};
+    return {before.Point, after.Point};
 }
 
 int clickedPathIndexOf(const TKV_Path& aShape, TPointF aPoint) {
@@ -185,29 +251,47 @@ int clickedPathIndexOf(const TKV_Path& aShape, TPointF aPoint) {
     return index;
 }
 
-TPointF findCutPointAlongOutline(const TShapeList& aDocument, const TIntersections& aIntersections, TKV_Path& aShape,
-                                 int aClickedIndex, int aDirection) {
-    const TPointF fallback = aDirection < 0 ? aShape.FStartPt : aShape.FEndPt;
-    if (aClickedIndex < 0 || aClickedIndex >= aShape.FData.count()) return fallback;
-    const TPointF clicked = aShape.FData.point(aClickedIndex);
-    int k = 0;
-    aShape.isOnPath(clicked, k, kOnOutline);
+namespace {
 
+// The cut point one way along the outline among the candidates, whose
+// segments (-1: not on the outline) were found once for both directions.
+TPointF cutPointAlongOutline(const TKV_Path& aShape, const std::vector<TPointF>& aCandidates,
+                             const std::vector<int>& aSegments, int aClickedSegment, int aDirection) {
+    const TPointF fallback = aDirection < 0 ? aShape.FStartPt : aShape.FEndPt;
+    const std::vector<float> lengths = lengthsBetweenFrom(aShape, aClickedSegment, aDirection);
     bool found = false;
     float best = 0.0f;
     TPointF result = fallback;
-    for (TPointF p : cutCandidates(aDocument, aIntersections, aShape)) {
-        int x = 0;
-        if (!aShape.isOnPath(p, x, kOnOutline)) continue;
-        const float length = aShape.calcLengthBetween(k, x, aDirection);
+    for (std::size_t i = 0; i < aCandidates.size(); ++i) {
+        const int x = aSegments[i];
+        if (x < 0 || std::size_t(x) >= lengths.size()) continue;
+        const float length = lengths[std::size_t(x)];
         if (std::isnan(length)) continue;
         if (!found || length < best) {
             found = true;
             best = length;
-            result = p;
+            result = aCandidates[i];
         }
     }
     return result;
+}
+
+// The segment of the clicked outline point (0 when it is not on the outline).
+int clickedSegmentOf(const TKV_Path& aShape, int aClickedIndex) {
+    int k = 0;
+    aShape.isOnPath(aShape.FData.point(aClickedIndex), k, kOnOutline);
+    return k;
+}
+
+} // namespace
+
+TPointF findCutPointAlongOutline(const TShapeList& aDocument, const TIntersections& aIntersections, TKV_Path& aShape,
+                                 int aClickedIndex, int aDirection) {
+    const TPointF fallback = aDirection < 0 ? aShape.FStartPt : aShape.FEndPt;
+    if (aClickedIndex < 0 || aClickedIndex >= aShape.FData.count()) return fallback;
+    const std::vector<TPointF> candidates = cutCandidates(aDocument, aIntersections, aShape);
+    return cutPointAlongOutline(aShape, candidates, segmentsUnderPoints(aShape, candidates, kOnOutline),
+                                clickedSegmentOf(aShape, aClickedIndex), aDirection);
 }
 
 bool findCutPointsAlongOutline(const TShapeList& aDocument, const TIntersections& aIntersections, TKV_Path& aShape,
@@ -215,8 +299,17 @@ bool findCutPointsAlongOutline(const TShapeList& aDocument, const TIntersections
     if (!isType(aShape, ShapeTypes::Arc) && !isType(aShape, ShapeTypes::Ellipse) &&
         !isType(aShape, ShapeTypes::Bezier))
         return false;
-    aCuts.Before = findCutPointAlongOutline(aDocument, aIntersections, aShape, aClickedIndex, -1);
-    aCuts.After = findCutPointAlongOutline(aDocument, aIntersections, aShape, aClickedIndex, +1);
+    if (aClickedIndex < 0 || aClickedIndex >= aShape.FData.count()) {
+        aCuts.Before = aShape.FStartPt;
+        aCuts.After = aShape.FEndPt;
+        return true;
+    }
+    // The candidates and their segments serve both directions.
+    const std::vector<TPointF> candidates = cutCandidates(aDocument, aIntersections, aShape);
+    const std::vector<int> segments = segmentsUnderPoints(aShape, candidates, kOnOutline);
+    const int clicked = clickedSegmentOf(aShape, aClickedIndex);
+    aCuts.Before = cutPointAlongOutline(aShape, candidates, segments, clicked, -1);
+    aCuts.After = cutPointAlongOutline(aShape, candidates, segments, clicked, +1);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
+#include "platform/PictureBounds.h"
 #include "platform/ZipBase64.h"
 
 #include <QBuffer>
@@ -13,6 +14,10 @@
 #include <algorithm>
 
 namespace {
+
+// The picture formats a packed backdrop may hold: photographs and scans, each
+// stating its size in its header.
+const QList<QByteArray> kPictureFormats{"png", "jpeg", "jpg", "bmp", "gif", "tiff", "tif", "webp"};
 
 TJson floatText(float v) { return TJson(numtext::formatFloat(v)); }
 
@@ -122,12 +127,26 @@ void TBackdrop::decodeZippedBitmap() {
     if (FBase64ZippedBitmap.isEmpty()) return;
     const std::optional<QByteArray> archive = zipbase64::fromBase64(FBase64ZippedBitmap);
     if (!archive) throw EBackdropError("the embedded picture is not Base64 text");
-    const zipbase64::TSingleEntry entry = zipbase64::unzipSingleEntry(*archive, kMaxPictureBytes);
+    // The picture's format and size from its first bytes: an entry that is
+    // no picture, or holds far more bytes than a picture of that size needs,
+    // is refused before the rest is inflated.
+    const zipbase64::TSingleEntry entry = zipbase64::unzipSingleEntry(
+        *archive, kMaxPictureBytes, picturebounds::kHeadBytes,
+        [](const QByteArray& head, QString* reason) -> std::optional<std::int64_t> {
+            const std::optional<picturebounds::THeader> header = picturebounds::readHeader(head, kPictureFormats, reason);
+            if (!header) return std::nullopt;
+            if (qint64(header->Size.width()) * qint64(header->Size.height()) * 4 > kMaxDecodedPictureBytes) {
+                *reason = QStringLiteral("the picture is too large (%1 x %2 pixels)")
+                              .arg(header->Size.width())
+                              .arg(header->Size.height());
+                return std::nullopt;
+            }
+            return picturebounds::largestFileBytes(header->Size);
+        });
     if (!entry.IsArchive) throw EBackdropError("the embedded picture is not a zip archive: " + entry.Error.toStdString());
     if (entry.EntryCount != 1) return;
     if (!entry.Data) throw EBackdropError("the embedded picture can't be unpacked: " + entry.Error.toStdString());
-    // The picture's size from its header first: one too large to hold is
-    // refused before anything is decoded.
+    // A picture too large to hold is refused before anything is decoded.
     QByteArray data = *entry.Data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

@@ -902,6 +902,10 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                        int depth) {
     // Past the limit the file is refused; reading on would only cost time.
     if (walk.Pieces > kMaxSvgImportShapes || walk.Points > kMaxSvgImportPoints) return;
+    if (++walk.Visits > kMaxSvgImportVisits) {
+        walk.Points = kMaxSvgImportPoints + 1;
+        return;
+    }
     bool pushed = false;
     const std::string_view name = node.type() == pugi::node_element ? node.name() : std::string_view();
     // Hidden content draws nothing, as a browser shows it.
@@ -1099,9 +1103,12 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
     result.FarOffElements = walk.FarOffElements;
     if (walk.Pieces > kMaxSvgImportShapes || walk.Points > kMaxSvgImportPoints) {
         result.TooManyShapes = true;
-        result.Error = QStringLiteral("The file would make more than %1 shapes or %2 outline points.")
-                           .arg(kMaxSvgImportShapes)
-                           .arg(kMaxSvgImportPoints);
+        result.Error = walk.Visits > kMaxSvgImportVisits
+                           ? QStringLiteral("The file's uses of its own elements would have more than %1 elements read.")
+                                 .arg(kMaxSvgImportVisits)
+                           : QStringLiteral("The file would make more than %1 shapes or %2 outline points.")
+                                 .arg(kMaxSvgImportShapes)
+                                 .arg(kMaxSvgImportPoints);
         return result;
     }
 

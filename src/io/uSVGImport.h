@@ -73,6 +73,7 @@ struct TSVGImportWalk {
     std::size_t Points = 0;               // outline points made so far (flattened curves count)
     int FarOffElements = 0;               // left out: beyond kMaxSvgImportCoordinate
     std::size_t TextCharacters = 0;       // characters of the texts outlined so far
+    std::size_t Visits = 0;               // elements read so far, each use of one counting again
     bool Hidden = false;                  // visibility:hidden holds here (children may turn it off)
     double ViewportWidth = 100.0;         // the nearest viewport in the user units of the
     double ViewportHeight = 100.0;        // stack's top, for sizes given in percent
@@ -119,6 +120,10 @@ inline constexpr int kMaxSvgImportCrossings = 20000;
 // whose texts hold more characters than this in all is refused as one with
 // too many outline points, before any of them is outlined.
 inline constexpr std::size_t kMaxSvgImportTextCharacters = 5000;
+// The elements a file may have read, each "use" of one counting again: a
+// 5 MB file holds a few hundred thousand; uses of uses can ask for more than
+// there are atoms, without making a single shape past the nesting limit.
+inline constexpr std::size_t kMaxSvgImportVisits = 500000;
 
 // ---- Numbers, lengths and transforms ------------------------------------------
 

@@ -405,6 +405,11 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
                                        {QStringLiteral("ProjectIdsRenumbered_layers"), r.LayersRenumbered},
                                        {QStringLiteral("ProjectIdsRenumbered_groups"),
                                         r.GroupsRenumbered + r.MandalasRenumbered}}));
+    // Texts past what one opening outlines keep their text without letters: said once.
+    if (r.TextOutlinesLeftOut > 0)
+        showProjectError(formatPlural(*interfaceSettings.FMultiLang, interfaceSettings.FLangID,
+                                      QStringLiteral("TextOutlinesLeftOut"), r.TextOutlinesLeftOut,
+                                      {r.TextOutlinesLeftOut}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
     project.FProtectedProjectFile.clear();

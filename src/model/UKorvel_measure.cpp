@@ -1,7 +1,7 @@
 // TKV_Path measurement along the outline: segments, lengths, the segment
 // under a point, the direction at the start and the nearest point of a Bezier
 // curve; and the perpendicular foot of a point on a line shape.
-#include "model/UKorvel.h"
+#include "model/UKorvel_measure.h"
 #include "model/UPathSegments.h"
 
 #include <algorithm>
@@ -171,6 +171,134 @@ float TKV_Path::calcLengthBetween(int fromIndex, int toIndex, int direction) con
     if (!walk()) {
         i = step > 0 ? 0 : count - 1;
         walk();
+    }
+    return result;
+}
+
+// ---- Segments near points ---------------------------------------------------------
+
+TSegmentBoxIndex::TSegmentBoxIndex(const std::vector<TRectF>& aSegments, float aReach) {
+    FBoxes.reserve(aSegments.size());
+    for (std::size_t i = 0; i < aSegments.size(); ++i) {
+        const TPointF st = startOf(aSegments[i]);
+        const TPointF ed = endOf(aSegments[i]);
+        if (st.X == ed.X && st.Y == ed.Y) continue;  // never matches
+        // The margin of beyondBox in the isOnPath rule.
+        const double dx = std::fabs(double(ed.X) - st.X);
+        const double dy = std::fabs(double(ed.Y) - st.Y);
+        const double margin = double(aReach) * 1.001 + (dx + dy) * 1e-5 + 1e-6;
+        Box b{std::min(st.X, ed.X) - margin, std::min(st.Y, ed.Y) - margin, std::max(st.X, ed.X) + margin,
+              std::max(st.Y, ed.Y) + margin, static_cast<int>(i)};
+        // A box that is no number everywhere lets every point through, as beyondBox does.
+        if (!(std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY)))
+            FAlways.push_back(b.Index);
+        else
+            FBoxes.push_back(b);
+    }
+    if (!FBoxes.empty()) build(0, FBoxes.size());
+}
+
+void TSegmentBoxIndex::near(TPointF aPoint, std::vector<int>& aOut) const {
+    aOut.assign(FAlways.begin(), FAlways.end());
+    if (!FNodes.empty()) {
+        const double x = aPoint.X;
+        const double y = aPoint.Y;
+        FStack.assign(1, 0);
+        while (!FStack.empty()) {
+            const Node& n = FNodes[FStack.back()];
+            FStack.pop_back();
+            if (x < n.Bounds.MinX || x > n.Bounds.MaxX || y < n.Bounds.MinY || y > n.Bounds.MaxY) continue;
+            if (n.Left == 0) {
+                for (std::size_t k = n.First; k < n.Last; ++k) {
+                    const Box& b = FBoxes[k];
+                    if (!(x < b.MinX || x > b.MaxX || y < b.MinY || y > b.MaxY)) aOut.push_back(b.Index);
+                }
+            } else {
+                FStack.push_back(n.Left);
+                FStack.push_back(n.Right);
+            }
+        }
+    }
+    std::sort(aOut.begin(), aOut.end());
+}
+
+std::size_t TSegmentBoxIndex::build(std::size_t first, std::size_t last) {
+    const std::size_t at = FNodes.size();
+    FNodes.push_back({});
+    Box all{FBoxes[first].MinX, FBoxes[first].MinY, FBoxes[first].MaxX, FBoxes[first].MaxY, 0};
+    for (std::size_t k = first + 1; k < last; ++k) {
+        all.MinX = std::min(all.MinX, FBoxes[k].MinX);
+        all.MinY = std::min(all.MinY, FBoxes[k].MinY);
+        all.MaxX = std::max(all.MaxX, FBoxes[k].MaxX);
+        all.MaxY = std::max(all.MaxY, FBoxes[k].MaxY);
+    }
+    FNodes[at].Bounds = all;
+    if (last - first <= kLeafBoxes) {
+        FNodes[at].First = first;
+        FNodes[at].Last = last;
+        return at;
+    }
+    // Split at the median of the box centres along the longer side.
+    const bool alongX = all.MaxX - all.MinX >= all.MaxY - all.MinY;
+    const std::size_t middle = first + (last - first) / 2;
+    std::nth_element(FBoxes.begin() + std::ptrdiff_t(first), FBoxes.begin() + std::ptrdiff_t(middle),
+                     FBoxes.begin() + std::ptrdiff_t(last), [alongX](const Box& a, const Box& b) {
+                         return alongX ? a.MinX + a.MaxX < b.MinX + b.MaxX : a.MinY + a.MaxY < b.MinY + b.MaxY;
+                     });
+    const std::size_t left = build(first, middle);
+    const std::size_t right = build(middle, last);
+    FNodes[at].Left = left;
+    FNodes[at].Right = right;
+    return at;
+}
+
+std::vector<int> segmentsUnderPoints(const TKV_Path& aShape, const std::vector<TPointF>& aPoints, float aThreshold) {
+    const std::vector<TRectF> segments = aShape.getIntervals(false);
+    std::vector<int> result(aPoints.size(), -1);
+    if (!std::isfinite(aThreshold)) {
+        // A threshold that is no number lets beyondBox pass every segment.
+        for (std::size_t i = 0; i < aPoints.size(); ++i) result[i] = segmentUnderPoint(segments, aPoints[i], aThreshold);
+        return result;
+    }
+    const TSegmentBoxIndex tree(segments, aThreshold);
+    std::vector<int> near;
+    for (std::size_t i = 0; i < aPoints.size(); ++i) {
+        tree.near(aPoints[i], near);
+        // Offered in index order, as isOnPath offers them.
+        SegmentUnderPoint pick(aPoints[i], aThreshold);
+        for (int k : near) pick.offer(k, startOf(segments[std::size_t(k)]), endOf(segments[std::size_t(k)]));
+        result[i] = pick.index();
+    }
+    return result;
+}
+
+std::vector<float> lengthsBetweenFrom(const TKV_Path& aShape, int aFromIndex, int aDirection) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<TRectF> segments = aShape.getIntervals(false);
+    const int count = static_cast<int>(segments.size());
+    std::vector<float> result(segments.size(), kNaN);
+    const int step = aDirection >= 0 ? 1 : -1;
+    const bool wraps = aShape.FShapeType == ShapeTypes::Ellipse;
+    // calcLengthBetween walks from the start segment on, and from the other
+    // end when the target was not on the way; each target's sum is the walk's
+    // sum when it first reaches it.
+    float sum = 0.0f;
+    std::vector<char> seen(segments.size(), 0);
+    auto visit = [&](int i) {
+        sum += lengthOf(segments[std::size_t(i)]);
+        if (!seen[std::size_t(i)]) {
+            seen[std::size_t(i)] = 1;
+            result[std::size_t(i)] = sum;
+        }
+    };
+    int i = aFromIndex;
+    for (; i >= 0 && i < count; i += step) visit(i);
+    for (i = step > 0 ? 0 : count - 1; i >= 0 && i < count && !seen[std::size_t(i)]; i += step) visit(i);
+    // The targets it never walks to: a walk that does not move, and (except
+    // round an ellipse) a target the other way.
+    for (int to = 0; to < count; ++to) {
+        const bool passesEnd = (aFromIndex < to && step < 0) || (aFromIndex > to && step > 0);
+        if ((aDirection == 0 && aFromIndex != to) || (passesEnd && !wraps)) result[std::size_t(to)] = kNaN;
     }
     return result;
 }

@@ -7,6 +7,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -55,12 +57,40 @@ ArchivePtr openArchive(const QByteArray& bytes, QString* errorText) {
     return ArchivePtr(za);
 }
 
-// The entry's bytes, inflated up to limit; the header's size is not trusted.
-std::optional<QByteArray> readEntry(zip_t* za, zip_uint64_t index, std::int64_t limit, QString* errorText) {
+// The size the archive declares for the entry; none when it declares none.
+std::optional<std::int64_t> declaredSize(zip_t* za, zip_uint64_t index) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > static_cast<zip_uint64_t>(limit)) {
+    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    return st.size > zip_uint64_t(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(st.size);
+}
+
+// Inflates into data until it holds upTo bytes or the entry ends; false past
+// limit or on a damaged entry.
+bool inflateInto(zip_file_t* file, QByteArray& data, std::int64_t upTo, std::int64_t limit, QString* errorText) {
+    char buffer[65536];
+    while (data.size() < upTo) {
+        const std::int64_t want = std::min<std::int64_t>(sizeof buffer, upTo - data.size());
+        const zip_int64_t n = zip_fread(file, buffer, static_cast<zip_uint64_t>(want));
+        if (n < 0) {
+            if (errorText) *errorText = QString::fromUtf8(zip_file_strerror(file));
+            return false;
+        }
+        if (n == 0) break;
+        if (data.size() + n > limit) {
+            if (errorText) *errorText = QStringLiteral("the entry is larger than %1 bytes").arg(limit);
+            return false;
+        }
+        data.append(buffer, static_cast<qsizetype>(n));
+    }
+    return true;
+}
+
+// The entry's bytes, inflated up to limit; the header's size is not trusted.
+std::optional<QByteArray> readEntry(zip_t* za, zip_uint64_t index, std::int64_t limit, QString* errorText,
+                                    std::int64_t headBytes = 0, const TEntryBound& bound = {}) {
+    const std::optional<std::int64_t> declared = declaredSize(za, index);
+    if (declared && *declared > limit) {
         if (errorText) *errorText = QStringLiteral("the entry is larger than %1 bytes").arg(limit);
         return std::nullopt;
     }
@@ -70,20 +100,27 @@ std::optional<QByteArray> readEntry(zip_t* za, zip_uint64_t index, std::int64_t 
         return std::nullopt;
     }
     QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errorText) *errorText = QString::fromUtf8(zip_file_strerror(file.get()));
+    if (bound) {
+        // The head decides how much the rest may hold.
+        if (!inflateInto(file.get(), data, std::min(headBytes, limit + 1), limit, errorText)) return std::nullopt;
+        QString reason;
+        const std::optional<std::int64_t> usable = bound(data, &reason);
+        if (!usable) {
+            if (errorText) *errorText = reason;
             return std::nullopt;
         }
-        if (n == 0) break;
-        if (data.size() + n > limit) {
-            if (errorText) *errorText = QStringLiteral("the entry is larger than %1 bytes").arg(limit);
-            return std::nullopt;
+        if (*usable < limit) {
+            if ((declared && *declared > *usable) || data.size() > *usable) {
+                if (errorText)
+                    *errorText = QStringLiteral("the entry holds %1 bytes, more than its content can use (%2)")
+                                     .arg(declared ? *declared : std::int64_t(data.size()))
+                                     .arg(*usable);
+                return std::nullopt;
+            }
+            limit = *usable;
         }
-        data.append(buffer, static_cast<qsizetype>(n));
     }
+    if (!inflateInto(file.get(), data, INT64_MAX, limit, errorText)) return std::nullopt;
     return data;
 }
 
@@ -190,6 +227,18 @@ TSingleEntry unzipSingleEntry(const QByteArray& archive, std::int64_t sizeLimit)
     return result;
 }
 
+TSingleEntry unzipSingleEntry(const QByteArray& archive, std::int64_t sizeLimit, std::int64_t headBytes,
+                              const TEntryBound& bound) {
+    TSingleEntry result;
+    ArchivePtr za = openArchive(archive, &result.Error);
+    if (!za) return result;
+    result.IsArchive = true;
+    result.EntryCount = zip_get_num_entries(za.get(), 0);
+    if (result.EntryCount != 1) return result;
+    result.Data = readEntry(za.get(), 0, sizeLimit, &result.Error, headBytes, bound);
+    return result;
+}
+
 std::optional<std::vector<TEntryInfo>> listEntries(const QByteArray& archive) {
     ArchivePtr za = openArchive(archive, nullptr);
     if (!za) return std::nullopt;
@@ -243,6 +292,13 @@ bool isSafeEntryName(const QString& name) {
 }
 
 QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder, std::int64_t entrySizeLimit) {
+    return unzipBase64ToFolder(
+        base64Text, folder, [entrySizeLimit](const QString&) { return entrySizeLimit; }, INT64_MAX);
+}
+
+QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder,
+                                const std::function<std::int64_t(const QString& name)>& entryLimit,
+                                std::int64_t totalLimit) {
     const std::optional<QByteArray> archive = fromBase64(base64Text);
     if (!archive) throw EZipError("the text is not Base64");
     QString error;
@@ -252,6 +308,22 @@ QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder
     const QDir root(folder);
     QStringList paths;
     const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    // What the archive declares, checked before anything is inflated or written.
+    std::int64_t declaredTotal = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const QString name = entryName(za.get(), index);
+        if (!isSafeEntryName(name) || name.endsWith(QLatin1Char('/'))) continue;
+        const std::int64_t declared = declaredSize(za.get(), index).value_or(0);
+        const std::int64_t limit = entryLimit(name);
+        if (declared > limit)
+            throw EZipError(name.toStdString() + ": the entry holds " + std::to_string(declared) +
+                            " bytes, more than such a file may (" + std::to_string(limit) + ")");
+        declaredTotal += declared;
+        if (declaredTotal > totalLimit)
+            throw EZipError("the archive's entries hold more than " + std::to_string(totalLimit) + " bytes together");
+    }
+    std::int64_t inflatedTotal = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const QString name = entryName(za.get(), index);
@@ -275,8 +347,10 @@ QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder
         }
         if (!QDir().mkpath(existing.absolutePath()))
             throw EZipError("cannot make the folder " + existing.absolutePath().toStdString());
-        const std::optional<QByteArray> data = readEntry(za.get(), index, entrySizeLimit, &error);
+        const std::int64_t limit = std::min(entryLimit(name), totalLimit - inflatedTotal);
+        const std::optional<QByteArray> data = readEntry(za.get(), index, limit, &error);
         if (!data) throw EZipError(name.toStdString() + ": " + error.toStdString());
+        inflatedTotal += data->size();
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
             throw EZipError("cannot write " + target.toStdString() + ": " + file.errorString().toStdString());

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -56,6 +57,18 @@ struct TSingleEntry {
 // damaged entry give no data and an error.
 TSingleEntry unzipSingleEntry(const QByteArray& archive, std::int64_t sizeLimit = kDefaultEntrySizeLimit);
 
+// What an entry's first bytes say the whole entry may hold: a byte count, or
+// none with the reason the entry is refused.
+using TEntryBound = std::function<std::optional<std::int64_t>(const QByteArray& head, QString* reason)>;
+
+// unzipSingleEntry for an entry whose first bytes tell what the rest may be
+// (a picture's header): the size the archive declares is checked against
+// sizeLimit, the first headBytes are inflated and handed to bound, and the
+// entry is refused, before the rest is inflated, when bound refuses it or its
+// declared size exceeds what bound allows; inflating stops at that bound too.
+TSingleEntry unzipSingleEntry(const QByteArray& archive, std::int64_t sizeLimit, std::int64_t headBytes,
+                              const TEntryBound& bound);
+
 // The names of the archive's entries in archive order, with their dates;
 // none when the bytes are no zip archive.
 struct TEntryInfo {
@@ -93,5 +106,13 @@ public:
 // archive order. Files are written through a temporary file and renamed.
 QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder,
                                 std::int64_t entrySizeLimit = kDefaultEntrySizeLimit);
+
+// The same with a bound for each entry by its name (entryLimit) and one for
+// all entries together (totalLimit): the sizes the archive declares are
+// checked against both before anything is inflated or written, and the
+// bytes inflated are held to them as well.
+QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder,
+                                const std::function<std::int64_t(const QString& name)>& entryLimit,
+                                std::int64_t totalLimit);
 
 } // namespace zipbase64

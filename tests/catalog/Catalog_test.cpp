@@ -208,6 +208,13 @@ TEST(CatalogRecords, EmbeddedPicturesThatAreRefused) {
         {"a picture larger than the side limit",
          zipbase64::toBase64Mime(zipbase64::zipOneEntry(
              QStringLiteral("image.bmp"), pngOf(QImage(catalogimage::kMaxSide + 1, 1, QImage::Format_Mono))))},
+        // Judged by its header before the rest is inflated: far more bytes
+        // than a picture of its size needs.
+        {"a small picture followed by 40 MiB",
+         zipbase64::toBase64Mime(zipbase64::zipOneEntry(QStringLiteral("image.bmp"),
+                                                        pngOf(picture()) + QByteArray(40 * 1024 * 1024, '\0')))},
+        {"40 MiB of zeros", zipbase64::toBase64Mime(zipbase64::zipOneEntry(QStringLiteral("image.bmp"),
+                                                                            QByteArray(40 * 1024 * 1024, '\0')))},
     };
     for (const Row& row : rows) {
         TKV_Catalog l;

@@ -221,3 +221,83 @@ TEST(LeatherTile, TextureFromThePictureEqualsTheTiledTile) {
 }
 
 } // namespace
+
+// ---- Outlines denser than the screen ------------------------------------------------------------
+
+#include "canvas/uScreenSilhouette.h"
+
+#include <random>
+
+namespace {
+
+// A closed zigzag on screen: teeth across a length, each tooth as high as
+// given, wide or tall as asked.
+QPainterPath zigzag(int teeth, double length, double height, bool tall, QPointF at = {}) {
+    QPainterPath path;
+    auto point = [&](double u, double v) { return tall ? at + QPointF(v, u) : at + QPointF(u, v); };
+    path.moveTo(point(0, 0));
+    for (int k = 1; k <= teeth; ++k) path.lineTo(point(length * k / teeth, k % 2 ? height : 0.0));
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+// Drawings a person makes (a pocket, a traced outline of thousands of points,
+// a coarse zigzag) are painted as they are; zigzags with more teeth than the
+// canvas has pixels are painted as silhouettes that hold every point of the
+// outline on the canvas and reach no further than its box.
+TEST(DenseOutlines, OnlyOutlinesDenserThanTheScreenArePaintedAsTheirSilhouette) {
+    const QRectF canvas(0, 0, 1400, 900);
+    QPainterPath traced;
+    for (int k = 0; k < 20000; ++k) {
+        const double a = 2 * M_PI * k / 20000;
+        const QPointF p(700 + 400 * std::cos(a) * (1 + 0.1 * std::sin(7 * a)), 450 + 300 * std::sin(a));
+        k == 0 ? traced.moveTo(p) : traced.lineTo(p);
+    }
+    traced.closeSubpath();
+    QPainterPath pocket;
+    pocket.moveTo(100, 100);
+    pocket.lineTo(900, 100);
+    pocket.cubicTo(900, 500, 800, 700, 500, 700);
+    pocket.lineTo(100, 700);
+    pocket.closeSubpath();
+    struct Case {
+        const char* what;
+        QPainterPath path;
+        bool dense;
+    };
+    const Case cases[] = {
+        {"a pocket", pocket, false},
+        {"an outline traced in 20,000 points", traced, false},
+        {"a zigzag of 300 teeth across the canvas", zigzag(300, 1400, 200, false), false},
+        {"a zigzag of 1,000 teeth across the canvas, 900 pixels high", zigzag(1000, 1400, 900, false), true},
+        {"a zigzag of 3,000 teeth across the canvas", zigzag(3000, 1400, 94, false), true},
+        {"a zigzag of 30,000 teeth across the canvas", zigzag(30000, 1400, 94, false), true},
+        {"a tall zigzag of 20,000 teeth", zigzag(20000, 900, 300, true, {200, 0}), true},
+        {"a zigzag of 50,000 teeth running far past the canvas", zigzag(50000, 14000, 600, false, {-5000, 100}), true},
+        {"a zigzag of 3,000 teeth zoomed so only a few show", zigzag(3000, 300000, 600, false, {-1000, 100}), false},
+    };
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        ASSERT_EQ(isDenserThanScreen(c.path, canvas), c.dense) << c.what;
+        if (!c.dense) continue;
+        const QPainterPath silhouette = screenSilhouette(c.path, canvas);
+        ASSERT_FALSE(silhouette.isEmpty()) << c.what;
+        // A few corners per pixel at most, whatever the teeth.
+        EXPECT_LE(silhouette.elementCount(), 4 * int(canvas.width() + canvas.height()) + 16) << c.what;
+        // It reaches no further than the outline's box (within a pixel).
+        const QRectF box = c.path.controlPointRect().adjusted(-1, -1, 1, 1);
+        EXPECT_TRUE(box.contains(silhouette.controlPointRect().intersected(canvas))) << c.what;
+        // Every point of the outline on the canvas lies inside or on it.
+        for (int i = 0; i < 300; ++i) {
+            const QPainterPath::Element e = c.path.elementAt(int(rng() % unsigned(c.path.elementCount())));
+            const QPointF p(e.x, e.y);
+            if (!canvas.contains(p)) continue;
+            bool near = false;
+            for (QPointF d : {QPointF(0, 0), QPointF(0, 0.5), QPointF(0, -0.5), QPointF(0.5, 0), QPointF(-0.5, 0)})
+                near = near || silhouette.contains(p + d);
+            EXPECT_TRUE(near) << c.what << ": (" << p.x() << ", " << p.y() << ") outside";
+        }
+    }
+}

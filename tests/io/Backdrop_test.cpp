@@ -4,6 +4,7 @@
 
 #include "platform/ZipBase64.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -238,4 +240,90 @@ TEST(Backdrop, TheRightmostEdgeIsNeverBelowZero) {
     b->FWidth = 10.0f;
     list.push_back(std::move(b));
     EXPECT_EQ(getRightmostBackdropEdge(list), 0.0f);
+}
+
+// ---- Packed pictures judged by their header before they are inflated ------------------------
+
+namespace {
+
+QByteArray encoded(const QImage& picture, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format)) << format;
+    return bytes;
+}
+
+// A PNG that states w x h pixels in its header and holds no pixel data.
+QByteArray pngHeaderOnly(quint32 w, quint32 h) {
+    QByteArray ihdr("IHDR");
+    for (quint32 v : {w, h}) {
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr.append(char((v >> shift) & 0xFF));
+    }
+    ihdr.append("\x08\x06\x00\x00\x00", 5);
+    // CRC-32 of type and data, as PNG wants it.
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : ihdr) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append("\x00\x00\x00\x0d", 4);
+    png.append(ihdr);
+    for (int shift = 24; shift >= 0; shift -= 8) png.append(char((crc >> shift) & 0xFF));
+    // An empty data chunk, where a reader's header ends.
+    png.append("\x00\x00\x00\x00IDAT\x35\xAF\x06\x1E", 12);
+    return png;
+}
+
+QString packed(const QByteArray& entry) { return zipbase64::toBase64Mime(zipbase64::zipOneEntry("trace_image.bmp", entry)); }
+
+} // namespace
+
+TEST(Backdrop, APackedEntryIsJudgedByItsPicturesHeaderBeforeTheRestIsInflated) {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    const QByteArray png = encoded(picture, "PNG");
+    const QByteArray padding(40 * 1024 * 1024, '\0');
+    struct Case {
+        const char* what;
+        QByteArray entry;
+        const char* refusal;  // nullptr: the picture opens
+    };
+    const Case cases[] = {
+        {"a PNG", png, nullptr},
+        {"a JPEG", encoded(picture, "JPEG"), nullptr},
+        {"a BMP", encoded(picture, "BMP"), nullptr},
+        {"40 MiB of zeros", padding, "no picture of a known format"},
+        {"a PNG followed by 40 MiB of zeros", png + padding, "more than its content can use"},
+        {"a PNG header of 20,000 x 20,000 pixels", pngHeaderOnly(20000, 20000), "too large (20000 x 20000 pixels)"},
+        {"a JPEG whose size lies past its first mebibyte",
+         QByteArray("\xFF\xD8", 2) +
+             [] {
+                 // Comment segments of 64 KiB each before the frame header.
+                 QByteArray segments;
+                 for (int i = 0; i < 20; ++i) segments += QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(65533, 'c');
+                 return segments;
+             }() + encoded(QImage(8, 8, QImage::Format_RGB32), "JPEG").mid(2),
+         "its size is not in its first"},
+        {"text that is no picture", QByteArray(3 * 1024 * 1024, 'x'), "no picture of a known format"},
+    };
+    for (const Case& c : cases) {
+        TBackdrop b;
+        b.FBase64ZippedBitmap = packed(c.entry);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(b.decodeZippedBitmap()) << c.what;
+            EXPECT_EQ(b.FBitmap.size(), picture.size()) << c.what;
+            continue;
+        }
+        try {
+            b.decodeZippedBitmap();
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const EBackdropError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_TRUE(b.FBitmap.isNull()) << c.what;
+    }
 }

@@ -7,6 +7,7 @@
 #include "geometry/UPathConnection.h"
 
 #include "IoTestSupport.h"
+#include "common/AdversarialSvg.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -235,4 +236,40 @@ TEST(SVGImportBounds, HeapedCurvesStillImportWithoutSplitting) {
     ASSERT_EQ(out.Status, TSVGImportStatus::Imported);
     EXPECT_EQ(out.Added, 600) << "the repeated curve is a duplicate";
     EXPECT_TRUE(run.refused.empty());
+}
+
+// Files of every kind that asks for work (tests/common/AdversarialSvg.h), at
+// 1 MB: each is refused, or read, whole; a refused one leaves the drawing and
+// its records as they were. Uses of uses that never reach a shape within the
+// nesting limit are refused by the elements they would have read.
+TEST(SVGImportBounds, EveryKindOfFileThatAsksForWorkIsRefusedOrReadWhole) {
+    QTemporaryDir dir;
+    for (const adversarial_svg::TSvgSpec& spec : adversarial_svg::kSvgKinds) {
+        const std::string text = adversarial_svg::svgOf(spec.Kind, 1'000'000);
+        const QString path = dir.filePath(QStringLiteral("adversarial.svg"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text.data(), qint64(text.size()));
+        }
+        BoundedRun r;
+        r.answers = {QStringLiteral("150")};
+        const int shapes = r.doc.count(), records = r.intersections.count();
+        const TSVGImportOutcome out = r.run(path, true);
+        const bool deepNesting = spec.Kind == adversarial_svg::TKind::DeepNesting;
+        if (!deepNesting) {
+            EXPECT_EQ(out.Status, TSVGImportStatus::Refused) << spec.Name;
+            EXPECT_FALSE(r.refused.empty()) << spec.Name;
+        }
+        if (out.Status != TSVGImportStatus::Imported) {
+            EXPECT_EQ(r.doc.count(), shapes) << spec.Name;
+            EXPECT_EQ(r.intersections.count(), records) << spec.Name;
+        }
+    }
+    // The uses of uses name their cause.
+    TShapeList ids(nullptr, "en");
+    const std::string uses = adversarial_svg::svgOf(adversarial_svg::TKind::UsesOfUses, 100'000);
+    const TSVGImportResult read = readSVGShapes(QByteArray(uses.data(), qsizetype(uses.size())), true, TSVGImportStyle{}, ids);
+    EXPECT_TRUE(read.TooManyShapes);
+    EXPECT_TRUE(read.Error.contains(QStringLiteral("uses of its own elements"))) << read.Error.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "io/uDemoProjects.h"
 #include "io/uProjectFile.h"
 #include "platform/JsonIO.h"
+#include "texts/uPluralForms.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,60 @@ TEST(ProjectLoadRepairs, TextsStoredWithoutOutlinesAllArriveDrawnAndPickable) {
     const std::vector<TKV_Path*> picked = w->getSelectedShapes(false, false);
     ASSERT_EQ(picked.size(), 1u) << "a click on the label selects it";
     EXPECT_EQ(picked.front()->FText, "POCKET");
+}
+
+// More texts without outlines than one opening outlines: every text arrives,
+// and one message says how many are left without letters, in the language
+// of the interface; within the budget nothing is said.
+TEST(ProjectLoadRepairs, TextsPastTheOpeningsOutlineBudgetAreCountedInOneMessage) {
+    TemporaryHome home;
+    struct Case {
+        const char* what;
+        int texts;
+        int leftOut;
+    };
+    const Case cases[] = {{"within the budget", 400, 0}, {"twenty past it", 420, 20}, {"many past it", 1500, 1100}};
+    for (const Case& c : cases) {
+        Window w;
+        TJson root = cardHolderJson();
+        TJson& shapes = root["shapes"];
+        TJson label;
+        for (const TJson& record : shapes)
+            if (record["type"] == "TEXT") label = record;
+        ASSERT_FALSE(label.is_null());
+        for (TJson& record : shapes)
+            if (record["type"] == "TEXT") record["path"] = "";
+        const int already = int(std::count_if(shapes.begin(), shapes.end(),
+                                               [](const TJson& r) { return r["type"] == "TEXT"; }));
+        for (int i = already; i < c.texts; ++i) {
+            TJson copy = label;
+            copy["id"] = std::to_string(1000 + i);
+            copy["path"] = "";
+            copy["tx"] = "L" + std::to_string(i);
+            shapes.push_back(copy);
+        }
+        const QString file = home.path() + "/labels.kvc";
+        writeBytes(file, projectBytes(root));
+
+        loadThroughWindow(w, file);
+        int texts = 0, withoutOutline = 0;
+        for (TKV_Path* s : *w->project.PathList)
+            if (s->FShapeType == ShapeTypes::Text) {
+                ++texts;
+                if (s->FData.isEmpty()) ++withoutOutline;
+            }
+        EXPECT_EQ(texts, c.texts) << c.what << ": every text arrives";
+        EXPECT_EQ(withoutOutline, c.leftOut) << c.what;
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(w.D.Errors.isEmpty()) << c.what << ": " << w.D.Errors.join("|").toStdString();
+            continue;
+        }
+        ASSERT_EQ(w.D.Errors.size(), 1) << c.what << ": " << w.D.Errors.join("|").toStdString();
+        EXPECT_EQ(w.D.Errors.front(), formatPlural(*w->interfaceSettings.FMultiLang, w->interfaceSettings.FLangID,
+                                                   QStringLiteral("TextOutlinesLeftOut"), c.leftOut, {c.leftOut}))
+            << c.what;
+        EXPECT_TRUE(w.D.Errors.front().contains(QString::number(c.leftOut))) << c.what;
+    }
 }
 
 TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoad) {

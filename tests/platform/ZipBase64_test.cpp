@@ -201,3 +201,72 @@ TEST(ZipBase64, UnzipToFolderRefusesTextThatIsNoArchive) {
     EXPECT_THROW(unzipBase64ToFolder(QStringLiteral("***"), dir.path()), EZipError);
     EXPECT_THROW(unzipBase64ToFolder(QStringLiteral("bGVhdGhlcg=="), dir.path()), EZipError);
 }
+
+// Each entry held to its own bound by name and the archive to one for all:
+// an archive past either is refused whole, naming the entry or the sum,
+// before any file is written; within them every entry is unpacked.
+TEST(ZipBase64, UnzipToFolderWithBoundsRefusesTheWholeArchiveBeforeWritingAnything) {
+    const std::string big(3 * 1024 * 1024, 'a');
+    const std::string small(1000, 'b');
+    auto limitOf = [](const QString& name) -> std::int64_t {
+        return name.endsWith(QLatin1String("index.txt")) ? 4096 : 4 * 1024 * 1024;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::int64_t total;
+        const char* refusal;  // nullptr: unpacked
+    };
+    const Case cases[] = {
+        {"within every bound", {{"r/", ""}, {"r/index.txt", small}, {"r/a.kvcr", big}}, 8 << 20, nullptr},
+        {"an index past its bound", {{"r/a.kvcr", small}, {"r/index.txt", std::string(5000, 'i')}}, 8 << 20,
+         "r/index.txt: the entry holds 5000 bytes"},
+        {"one part past its bound", {{"r/a.kvcr", small}, {"r/b.kvcr", std::string(5 << 20, 'p')}}, 64 << 20,
+         "r/b.kvcr: the entry holds"},
+        {"parts past the sum", {{"r/a.kvcr", big}, {"r/b.kvcr", big}, {"r/c.kvcr", big}}, 8 << 20,
+         "more than 8388608 bytes together"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QByteArray archive = makeArchive(c.entries, 1700000000);
+        if (!c.refusal) {
+            const QStringList paths = unzipBase64ToFolder(toBase64Mime(archive), dir.path(), limitOf, c.total);
+            EXPECT_EQ(paths.size(), int(c.entries.size())) << c.what;
+            EXPECT_EQ(QFileInfo(dir.filePath("r/a.kvcr")).size(), qint64(big.size())) << c.what;
+            continue;
+        }
+        try {
+            unzipBase64ToFolder(toBase64Mime(archive), dir.path(), limitOf, c.total);
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const EZipError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << c.what << ": nothing written";
+    }
+}
+
+// The head of a single entry decides what the rest may hold.
+TEST(ZipBase64, ASingleEntryIsRefusedByWhatItsHeadAllowsBeforeTheRestIsInflated) {
+    const std::string entry = "HEAD" + std::string(2 * 1024 * 1024, 'z');
+    const QByteArray archive = makeArchive({{"only", entry}}, 1700000000);
+    auto boundOf = [](std::int64_t allowed) {
+        return [allowed](const QByteArray& head, QString* reason) -> std::optional<std::int64_t> {
+            if (!head.startsWith("HEAD")) {
+                *reason = QStringLiteral("no head");
+                return std::nullopt;
+            }
+            return allowed;
+        };
+    };
+    const TSingleEntry fits = unzipSingleEntry(archive, 64 << 20, 16, boundOf(4 << 20));
+    ASSERT_TRUE(fits.Data.has_value()) << fits.Error.toStdString();
+    EXPECT_EQ(fits.Data->size(), qsizetype(entry.size()));
+    const TSingleEntry past = unzipSingleEntry(archive, 64 << 20, 16, boundOf(1 << 20));
+    EXPECT_FALSE(past.Data.has_value());
+    EXPECT_TRUE(past.Error.contains("more than its content can use")) << past.Error.toStdString();
+    const QByteArray other = makeArchive({{"only", "TAIL" + entry}}, 1700000000);
+    const TSingleEntry refused = unzipSingleEntry(other, 64 << 20, 16, boundOf(4 << 20));
+    EXPECT_FALSE(refused.Data.has_value());
+    EXPECT_EQ(refused.Error, QStringLiteral("no head"));
+}
