@@ -12,7 +12,9 @@ shapes, then:
 3. the load: 10,000 mixed requests (GET /doc, GET /paths, POST /shapes/line,
    POST /undo) from 8 concurrent clients on kept-alive connections, plus a 9th
    client that pauses between its requests for longer than the server's
-   keep-alive time-out. Every reply is checked; at the end the shape count
+   keep-alive time-out, each client a process of its own (--client-threads:
+   threads of this interpreter, whose own checks of the lists then take turns
+   and bound the load). Every reply is checked; at the end the shape count
    must equal the start's plus the lines added minus the steps undone.
 
 Prints counts, errors, median and 99th percentile per route, and exits with 1
@@ -471,10 +473,14 @@ def main():
     parser.add_argument("--samples", type=int, default=20,
                         help="GET /doc and GET /paths requests timed one at a time in the first two parts")
     parser.add_argument("--xvfb", action="store_true", help="run under xvfb-run instead of offscreen")
-    parser.add_argument("--client-processes", action="store_true",
-                        help="each client in a process of its own (the threads of one interpreter take turns "
-                             "reading and checking the shape lists, which on a large drawing limits the load "
-                             "more than the program does)")
+    # Each client is a process of its own: threads of one interpreter take
+    # turns reading and checking the shape lists, which on a large drawing
+    # limits the load more than the program does.
+    parser.add_argument("--client-threads", dest="client_processes", action="store_false",
+                        help="run the clients as threads of this one interpreter instead of processes")
+    parser.add_argument("--client-processes", dest="client_processes", action="store_true",
+                        help=argparse.SUPPRESS)
+    parser.set_defaults(client_processes=True)
     args = parser.parse_args()
 
     if not os.access(args.korvel, os.X_OK):
