@@ -23,6 +23,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -211,6 +212,24 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, const TKV_Path& aShape, TPoi
                      TPointF aCenter, std::string_view aDataText);
 // The "data" member of a shape entry: the outline's points as JSON text.
 std::string outlineEntryText(const TPathData& aOutline);
+// The reply of GET /doc, made alike from the live drawing and from a stored
+// step: counts, the active palette entry and layer, and the box of every
+// shape with extent.
+struct TDocSummary {
+    int ShapeCount = 0;
+    int LayerCount = 0;
+    int PaletteCount = 0;
+    int CurrentPaletteIndex = -1;
+    int ActiveLayer = 0;
+    // Shapes without extent (dots, empty outlines) do not widen the box.
+    void widen(const TRectF& aBox);
+    std::string text() const;
+
+private:
+    bool FAny = false;
+    static constexpr float kLargest = std::numeric_limits<float>::max();
+    float FXMin = kLargest, FYMin = kLargest, FXMax = -kLargest, FYMax = -kLargest;
+};
 
 // ---- Routes ----------------------------------------------------------------------------
 

@@ -94,39 +94,45 @@ std::string TKVMCPDispatcher::mcpGetIntersections(std::string_view, const std::s
     return jsonio::write(reply);
 }
 
-std::string TKVMCPDispatcher::mcpGetDoc(std::string_view, const std::string&) {
-    TShapeList& doc = FWindow.document();
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    float xMin = kLargest, yMin = kLargest, xMax = -kLargest, yMax = -kLargest;
-    bool any = false;
-    for (TKV_Path* s : doc) {
-        const TRectF box = s->getBoundary(false);
-        // Shapes without extent (dots, empty outlines) do not widen the box.
-        if (box.width() + box.height() <= 0.0f) continue;
-        any = true;
-        xMin = std::min(xMin, box.Left);
-        yMin = std::min(yMin, box.Top);
-        xMax = std::max(xMax, box.Right);
-        yMax = std::max(yMax, box.Bottom);
-    }
-    const int current = FWindow.currentPaletteIndex();
+void TDocSummary::widen(const TRectF& aBox) {
+    if (aBox.width() + aBox.height() <= 0.0f) return;
+    FAny = true;
+    FXMin = std::min(FXMin, aBox.Left);
+    FYMin = std::min(FYMin, aBox.Top);
+    FXMax = std::max(FXMax, aBox.Right);
+    FYMax = std::max(FYMax, aBox.Bottom);
+}
+
+std::string TDocSummary::text() const {
     TJson reply = TJson::object();
-    reply["shapeCount"] = doc.count();
-    reply["layerCount"] = static_cast<int>(doc.Layers().size());
-    reply["paletteCount"] = static_cast<int>(FWindow.palette().size());
-    reply["activePaletteIdx"] = current >= 0 ? current + 1 : 0;
-    reply["activeLayerId"] = FWindow.activeLayer();
-    if (any) {
+    reply["shapeCount"] = ShapeCount;
+    reply["layerCount"] = LayerCount;
+    reply["paletteCount"] = PaletteCount;
+    reply["activePaletteIdx"] = CurrentPaletteIndex >= 0 ? CurrentPaletteIndex + 1 : 0;
+    reply["activeLayerId"] = ActiveLayer;
+    if (FAny) {
         TJson box = TJson::object();
-        box["xMin"] = jsonio::floatNumber(xMin);
-        box["yMin"] = jsonio::floatNumber(yMin);
-        box["xMax"] = jsonio::floatNumber(xMax);
-        box["yMax"] = jsonio::floatNumber(yMax);
+        box["xMin"] = jsonio::floatNumber(FXMin);
+        box["yMin"] = jsonio::floatNumber(FYMin);
+        box["xMax"] = jsonio::floatNumber(FXMax);
+        box["yMax"] = jsonio::floatNumber(FYMax);
         reply["bbox"] = std::move(box);
     } else {
         reply["bbox"] = nullptr;
     }
     return jsonio::write(reply);
+}
+
+std::string TKVMCPDispatcher::mcpGetDoc(std::string_view, const std::string&) {
+    TShapeList& doc = FWindow.document();
+    TDocSummary summary;
+    for (TKV_Path* s : doc) summary.widen(s->getBoundary(false));
+    summary.ShapeCount = doc.count();
+    summary.LayerCount = static_cast<int>(doc.Layers().size());
+    summary.PaletteCount = static_cast<int>(FWindow.palette().size());
+    summary.CurrentPaletteIndex = FWindow.currentPaletteIndex();
+    summary.ActiveLayer = FWindow.activeLayer();
+    return summary.text();
 }
 
 std::string TKVMCPDispatcher::mcpGetShape(std::string_view aPath, const std::string&) {

@@ -154,36 +154,14 @@ TKVMCPReply TKVMCPSnapshotReads::answer(const TKVMCPReadState& aState, std::stri
     switch (readAt("GET", aPath)) {
         case TRead::Paths: reply.Body = shapeList(aState); break;
         case TRead::Doc: {
-            constexpr float kLargest = std::numeric_limits<float>::max();
-            float xMin = kLargest, yMin = kLargest, xMax = -kLargest, yMax = -kLargest;
-            bool any = false;
-            for (const auto& s : aState.Shapes) {
-                const TRectF box = freshShapeBoundary(*s);
-                // Shapes without extent (dots, empty outlines) do not widen the box.
-                if (box.width() + box.height() <= 0.0f) continue;
-                any = true;
-                xMin = std::min(xMin, box.Left);
-                yMin = std::min(yMin, box.Top);
-                xMax = std::max(xMax, box.Right);
-                yMax = std::max(yMax, box.Bottom);
-            }
-            TJson doc = TJson::object();
-            doc["shapeCount"] = static_cast<int>(aState.Shapes.size());
-            doc["layerCount"] = aState.LayerCount;
-            doc["paletteCount"] = aState.PaletteCount;
-            doc["activePaletteIdx"] = aState.CurrentPaletteIndex >= 0 ? aState.CurrentPaletteIndex + 1 : 0;
-            doc["activeLayerId"] = aState.ActiveLayer;
-            if (any) {
-                TJson box = TJson::object();
-                box["xMin"] = jsonio::floatNumber(xMin);
-                box["yMin"] = jsonio::floatNumber(yMin);
-                box["xMax"] = jsonio::floatNumber(xMax);
-                box["yMax"] = jsonio::floatNumber(yMax);
-                doc["bbox"] = std::move(box);
-            } else {
-                doc["bbox"] = nullptr;
-            }
-            reply.Body = jsonio::write(doc);
+            TDocSummary summary;
+            for (const auto& s : aState.Shapes) summary.widen(freshShapeBoundary(*s));
+            summary.ShapeCount = static_cast<int>(aState.Shapes.size());
+            summary.LayerCount = aState.LayerCount;
+            summary.PaletteCount = aState.PaletteCount;
+            summary.CurrentPaletteIndex = aState.CurrentPaletteIndex;
+            summary.ActiveLayer = aState.ActiveLayer;
+            reply.Body = summary.text();
             break;
         }
         case TRead::Intersections: reply.Body = crossingList(aState); break;
