@@ -305,6 +305,25 @@ def check_reply(route, status, body):
 SHEETS = {"pattern": (1300, 800), "dense": (400, 300)}
 
 
+def send_one(client, rng, sheet):
+    """One request of the mix, sent and checked: (route, seconds, effect) or,
+    when it failed, (route, None, error text) with the connection closed."""
+    route = rng.choices([r for r, _ in MIX], weights=[w for _, w in MIX])[0]
+    method, path = route.split(" ", 1)
+    body = None
+    if route == "POST /shapes/line":
+        x, y = rng.uniform(0, sheet[0]), rng.uniform(0, sheet[1])
+        body = json.dumps({"x1": x, "y1": y, "x2": x + rng.uniform(-30, 30), "y2": y + rng.uniform(-30, 30)})
+    start = time.perf_counter()
+    try:
+        status, reply = client.request(method, path, body)
+        elapsed = time.perf_counter() - start
+        return route, elapsed, check_reply(route, status, reply)
+    except (OSError, http.client.HTTPException, ValueError) as e:
+        client.close()
+        return route, None, "%s: %s: %s" % (route, type(e).__name__, e)
+
+
 def run_load(total, clients, pause, seed=1, sheet=SHEETS["pattern"], processes=False):
     if processes:
         return run_load_in_processes(total, clients, pause, seed, sheet)
@@ -324,26 +343,14 @@ def run_load(total, clients, pause, seed=1, sheet=SHEETS["pattern"], processes=F
             return True
 
     def one(client, rng):
-        route = rng.choices([r for r, _ in MIX], weights=[w for _, w in MIX])[0]
-        method, path = route.split(" ", 1)
-        body = None
-        if route == "POST /shapes/line":
-            x, y = rng.uniform(0, sheet[0]), rng.uniform(0, sheet[1])
-            body = json.dumps({"x1": x, "y1": y, "x2": x + rng.uniform(-30, 30), "y2": y + rng.uniform(-30, 30)})
-        start = time.perf_counter()
-        try:
-            status, reply = client.request(method, path, body)
-            elapsed = time.perf_counter() - start
-            effect = check_reply(route, status, reply)
-        except (OSError, http.client.HTTPException, ValueError) as e:
-            with lock:
-                errors.append("%s: %s: %s" % (route, type(e).__name__, e))
-            client.close()
-            return
+        route, elapsed, outcome = send_one(client, rng, sheet)
         with lock:
+            if elapsed is None:
+                errors.append(outcome)
+                return
             results[route].append(elapsed)
-            if effect:
-                effects[effect] += 1
+            if outcome:
+                effects[outcome] += 1
 
     def busy(index):
         rng = random.Random(seed * 1000 + index)
@@ -396,24 +403,13 @@ def client_process(index, pausing, budget, stop, pause, seed, sheet, out):
             break
         if not take():
             break
-        route = rng.choices([r for r, _ in MIX], weights=[w for _, w in MIX])[0]
-        method, path = route.split(" ", 1)
-        body = None
-        if route == "POST /shapes/line":
-            x, y = rng.uniform(0, sheet[0]), rng.uniform(0, sheet[1])
-            body = json.dumps({"x1": x, "y1": y, "x2": x + rng.uniform(-30, 30), "y2": y + rng.uniform(-30, 30)})
-        start = time.perf_counter()
-        try:
-            status, reply = client.request(method, path, body)
-            elapsed = time.perf_counter() - start
-            effect = check_reply(route, status, reply)
-        except (OSError, http.client.HTTPException, ValueError) as e:
-            errors.append("%s: %s: %s" % (route, type(e).__name__, e))
-            client.close()
+        route, elapsed, outcome = send_one(client, rng, sheet)
+        if elapsed is None:
+            errors.append(outcome)
             continue
         results[route].append(elapsed)
-        if effect:
-            effects[effect] += 1
+        if outcome:
+            effects[outcome] += 1
     client.close()
     out.put((results, errors, effects, client.reconnects))
 
